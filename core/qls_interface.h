@@ -1,0 +1,7 @@
+// The empty base of the core library's interfaces (streamer, progress).
+#pragma once
+
+class QLSInterface {
+public:
+    virtual ~QLSInterface() = default;
+};
