@@ -1,0 +1,38 @@
+// State the converter keeps for the life of its window (or of one batch run).
+#pragma once
+
+#include "app/driver/output_formats.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Answers to the overwrite question; the same numbers the question's dialog returns.
+enum OverwriteAnswer { owCancel = 2, owYes = 6, owNo = 7, owNoToAll = 13, owYesToAll = 14 };
+
+// The choices of the option controls: the two radio groups and the check boxes.
+struct ConverterOptions {
+    CloudFormat cloudFormat = CloudFormat::Q4S;
+    ImageFormat imageFormat = ImageFormat::Jpeg;
+    bool ignoreGPS = false;
+    bool ignoreTilt = false;
+    bool ignoreIncl = true; // hidden from start-up on, so always in force
+    bool preview = true;
+    bool writeTempLog = true;
+};
+
+struct ConverterState {
+    std::string lastOutputFolder;
+    int overwriteDecision = 0; // 0 none, owYes or owNo for the rest of the run
+    std::string tempExportFolder;
+    std::array<std::string, 3> exportedCalFiles; // cameras U, D, E
+    bool exportingToTemp = false;
+    bool batchMode = false;
+    std::string batchOutputFolder;
+    std::optional<std::vector<std::string>> exportedPictures; // absent until first use
+    std::optional<std::vector<std::string>> gpsLines;         // absent until a run starts
+    bool stopRequested = false;
+    int progressDepth = 0; // nesting of progress starts
+    ConverterOptions options;
+};
