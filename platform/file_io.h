@@ -1,0 +1,37 @@
+// Files as the core library sees them: open in one of four creation modes, 64-bit seek and
+// size, full reads and writes. A failed call returns -1 and leaves its code in lastError().
+#pragma once
+
+#include "platform/last_error.h"
+
+#include <cstdint>
+
+namespace platform {
+
+enum class Access { Read, Write, ReadWrite };
+
+enum class Creation {
+    OpenExisting, // the file must exist
+    CreateNew,    // fails with EEXIST when the file exists
+    OpenAlways,   // opens the file, creating it when missing
+    CreateAlways, // creates the file, truncating an existing one
+};
+
+enum class SeekOrigin { Begin, Current, End };
+
+constexpr int invalidFile = -1;
+
+// A descriptor (not inherited by child programs), or invalidFile.
+int openFile(const char* path, Access access, Creation creation);
+int closeFile(int file);
+
+// Both move up to count bytes and return how many moved; a read stops short only at the end of
+// the file, a write only on an error. -1 when nothing could be moved because of an error.
+int64_t readFile(int file, void* buffer, int64_t count);
+int64_t writeFile(int file, const void* buffer, int64_t count);
+
+// The new absolute position, or -1.
+int64_t seekFile(int file, int64_t offset, SeekOrigin origin);
+int64_t fileSize(int file);
+
+} // namespace platform

@@ -1,0 +1,140 @@
+// File-system calls: refusing moves, temporary names, folders and wildcard listing.
+#include "platform/file_system.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileSystem, MoveRefusesAnExistingTargetAndLeavesBothFiles)
+{
+    testing_support::TempDir dir;
+    const std::string from = dir.file("from"), to = dir.file("to");
+    writeText(from, "source");
+    writeText(to, "target");
+    EXPECT_EQ(platform::moveFile(from.c_str(), to.c_str()), -1);
+    EXPECT_EQ(platform::lastError(), EEXIST);
+    EXPECT_EQ(readText(from), "source");
+    EXPECT_EQ(readText(to), "target");
+
+    const std::string free = dir.file("free");
+    EXPECT_EQ(platform::moveFile(from.c_str(), free.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(from));
+    EXPECT_EQ(readText(free), "source");
+}
+
+TEST(FileSystem, DeleteAndCreateFolderReportTheirErrors)
+{
+    testing_support::TempDir dir;
+    const std::string file = dir.file("f");
+    writeText(file, "x");
+    EXPECT_EQ(platform::deleteFile(file.c_str()), 0);
+    EXPECT_EQ(platform::deleteFile(file.c_str()), -1);
+    EXPECT_EQ(platform::lastError(), ENOENT);
+
+    const std::string folder = dir.file("sub");
+    EXPECT_EQ(platform::createFolder(folder.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(platform::createFolder(folder.c_str()), -1);
+    EXPECT_EQ(platform::lastError(), EEXIST);
+}
+
+TEST(FileSystem, ModificationTimeOfPresentAndMissingNames)
+{
+    testing_support::TempDir dir;
+    const std::string file = dir.file("f");
+    writeText(file, "x");
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+    int64_t seconds = 0;
+    ASSERT_TRUE(platform::modificationTime(file.c_str(), seconds));
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    EXPECT_NEAR(static_cast<double>(now - seconds), 48.0 * 3600, 5);
+    EXPECT_FALSE(platform::modificationTime(dir.file("missing").c_str(), seconds));
+}
+
+TEST(FileSystem, TempFilesAreUniqueEmptyAndCarryThePrefix)
+{
+    testing_support::TempDir dir;
+    const std::string first = platform::createTempFile(dir.path(), "R61");
+    const std::string second = platform::createTempFile(dir.path() + "/", "R61");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    for (const std::string& name : {first, second}) {
+        EXPECT_EQ(name.rfind(dir.path() + "/R61", 0), 0u) << name;
+        EXPECT_EQ(name.size(), dir.path().size() + 1 + 3 + 6);
+        EXPECT_EQ(std::filesystem::file_size(name), 0u);
+    }
+    EXPECT_EQ(platform::createTempFile(dir.file("missing"), "R61"), "");
+}
+
+TEST(FileSystem, TempFolderFollowsTmpdir)
+{
+    const char* saved = std::getenv("TMPDIR");
+    const std::string restore = saved ? saved : "";
+    setenv("TMPDIR", "/some/where", 1);
+    EXPECT_EQ(platform::tempFolder(), "/some/where");
+    setenv("TMPDIR", "", 1);
+    EXPECT_EQ(platform::tempFolder(), "/tmp");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(platform::tempFolder(), "/tmp");
+    if (saved)
+        setenv("TMPDIR", restore.c_str(), 1);
+}
+
+TEST(FileSystem, ProgramFolderHoldsThisProgram)
+{
+    const std::string folder = platform::programFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), '/');
+    EXPECT_TRUE(std::filesystem::exists(folder + "/tests_platform"));
+}
+
+TEST(FileSystem, ListingSkipsDotEntriesAndWildcardsFoldCaseOnRequest)
+{
+    testing_support::TempDir dir;
+    for (const char* name : {"A.JPG", "b.jpg", "c.png"})
+        writeText(dir.file(name), "x");
+    std::filesystem::create_directory(dir.file("sub.jpg"));
+
+    const platform::FolderListing all = platform::listFolder(dir.path());
+    EXPECT_EQ(all.failure, platform::ListFailure::None);
+    EXPECT_EQ(sorted(all.names), (std::vector<std::string>{"A.JPG", "b.jpg", "c.png", "sub.jpg"}));
+
+    EXPECT_EQ(sorted(platform::findFiles(dir.path(), "*.jpg", true).names),
+              (std::vector<std::string>{"b.jpg", "sub.jpg"}));
+    EXPECT_EQ(sorted(platform::findFiles(dir.path(), "*.jpg", false).names),
+              (std::vector<std::string>{"A.JPG", "b.jpg", "sub.jpg"}));
+    EXPECT_EQ(sorted(platform::findFiles(dir.path(), "?.[JP]*", true).names), (std::vector<std::string>{"A.JPG"}));
+
+    const platform::FolderListing missing = platform::listFolder(dir.file("none"));
+    EXPECT_EQ(missing.failure, platform::ListFailure::Open);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_TRUE(missing.names.empty());
+}
+
+} // namespace
