@@ -1,0 +1,185 @@
+// The write-behind buffer and the public operations shared by every stream.
+#include "core/qls_stream.h"
+
+#include "core/debug.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int64_t streamerCopyBlock = 8192;
+
+} // namespace
+
+QLSStream::QLSStream(uint64_t bufferCapacity) : bufferCapacity_(bufferCapacity) {}
+
+QLSStream::~QLSStream() { _bufFree(); }
+
+QLSStream::QLSStreamPosition QLSStream::_getParticularPosition()
+{
+    _bufWrite();
+    const int64_t position = _getPosition();
+    if (position == 0)
+        return spBegin;
+    return position == _getSize() ? spEnd : spCurrent;
+}
+
+int64_t QLSStream::_sync() { return 0; }
+
+int64_t QLSStream::Read(void* buffer, int64_t count)
+{
+    if (_bufWrite() != 0)
+        return -1;
+    return _read(buffer, count);
+}
+
+int64_t QLSStream::Write(const void* buffer, int64_t count) { return __write(buffer, count); }
+
+int64_t QLSStream::Write(const char* text)
+{
+    if (text == nullptr)
+        return -1;
+    return Write(text, static_cast<int64_t>(std::strlen(text)));
+}
+
+int64_t QLSStream::WriteLn(const char* text)
+{
+    if (text == nullptr)
+        return -1;
+    const int64_t length = static_cast<int64_t>(std::strlen(text));
+    const int64_t written = Write(text, length);
+    if (written != length)
+        return written;
+    if (Write("\r\n", 2) != 2)
+        return -1;
+    return length + 2;
+}
+
+int64_t QLSStream::Sync()
+{
+    if (_bufWrite() != 0)
+        return -1;
+    return _sync();
+}
+
+int64_t QLSStream::GetPosition()
+{
+    if (_bufWrite() != 0)
+        return -1;
+    return _getPosition();
+}
+
+int64_t QLSStream::SetPosition(int64_t position)
+{
+    // Moving on matters more to the callers than bytes already lost.
+    _bufWrite();
+    return _seek(spBegin, position);
+}
+
+int64_t QLSStream::Seek(QLSStreamPosition from, int64_t offset)
+{
+    if (_bufWrite() != 0)
+        return -1;
+    return _seek(from, offset);
+}
+
+int64_t QLSStream::SeekForward(int64_t count) { return Seek(spCurrent, count); }
+
+int64_t QLSStream::SeekBackward(int64_t count)
+{
+    if (count == INT64_MIN)
+        return -1;
+    return Seek(spCurrent, -count);
+}
+
+int64_t QLSStream::GetSize()
+{
+    if (_bufWrite() != 0)
+        return -1;
+    return _getSize();
+}
+
+bool QLSStream::IsBOF() { return _getParticularPosition() == spBegin; }
+
+bool QLSStream::IsEOF() { return _getParticularPosition() == spEnd; }
+
+int QLSStream::CopyFrom(QLSStreamer* source) { return copy(this, source); }
+
+int QLSStream::CopyTo(QLSStreamer* destination)
+{
+    dbg::show3(100, "QLSStream::CopyTo: Copying to streamer...");
+    return copy(destination, this);
+}
+
+int QLSStream::copy(QLSStreamer* destination, QLSStreamer* source)
+{
+    dbg::show3(100, "QLSStream::copy: Copying streamer to streamer...");
+    std::vector<uint8_t> block(streamerCopyBlock);
+    int64_t read = 0;
+    int64_t written = 0;
+    do {
+        read = source->Read(block.data(), streamerCopyBlock);
+        if (read < 0) {
+            dbg::show1(100, "QLSStream::copy: streamer->Read returned an error");
+            return static_cast<int>(read);
+        }
+        if (read > 0) {
+            written = destination->Write(block.data(), read);
+            if (written < 0) {
+                dbg::show1(100, "QLSStream::copy: streamer->Write returned an error");
+                return static_cast<int>(written);
+            }
+        }
+    } while (read == streamerCopyBlock && written == read);
+    dbg::show3(100, "QLSStream::copy: ...copy succeeded.");
+    return 0;
+}
+
+int64_t QLSStream::__write(const void* buffer, int64_t count)
+{
+    if (bufferCapacity_ == 0)
+        return _write(buffer, count);
+    if (count > 0 && !_bufAlloc())
+        return -1;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    int64_t accepted = 0;
+    while (accepted < count) {
+        const uint64_t room = bufferCapacity_ - static_cast<uint64_t>(pending_);
+        const int64_t taken = static_cast<int64_t>(std::min<uint64_t>(room, static_cast<uint64_t>(count - accepted)));
+        std::memcpy(buffer_ + pending_, bytes + accepted, static_cast<size_t>(taken));
+        pending_ += taken;
+        accepted += taken;
+        if (static_cast<uint64_t>(pending_) == bufferCapacity_) {
+            const int64_t handed = pending_;
+            pending_ = 0;
+            if (_write(buffer_, handed) != handed)
+                return -1;
+        }
+    }
+    return accepted;
+}
+
+int QLSStream::_bufWrite()
+{
+    if (pending_ <= 0)
+        return 0;
+    const int64_t handed = pending_;
+    pending_ = 0;
+    return _write(buffer_, handed) == handed ? 0 : -1;
+}
+
+bool QLSStream::_bufAlloc()
+{
+    if (bufferCapacity_ != 0 && buffer_ == nullptr)
+        buffer_ = static_cast<uint8_t*>(::operator new(bufferCapacity_, std::nothrow));
+    return buffer_ != nullptr;
+}
+
+void QLSStream::_bufFree()
+{
+    ::operator delete(buffer_);
+    buffer_ = nullptr;
+}

@@ -1,0 +1,70 @@
+// The byte streams every file format is read and written through: the two-operation copy
+// interface QLSStreamer and the abstract QLSStream with its optional write-behind buffer.
+#pragma once
+
+#include "core/qls_interface.h"
+#include "core/root.h"
+
+#include <cstdint>
+
+// Anything two streams can be copied through.
+class QLSStreamer : public QLSInterface {
+public:
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+};
+
+// A concrete stream supplies the underscore back end; callers use the public operations, which
+// first hand any buffered bytes to the back end. Failures are negative results.
+class QLSStream : public QLSRootClass, public QLSStreamer {
+public:
+    enum QLSStreamPosition { spBegin = 0, spCurrent = 1, spEnd = 2 };
+
+    // A capacity of 0 makes the stream unbuffered.
+    explicit QLSStream(uint64_t bufferCapacity);
+    ~QLSStream() override;
+    QLSStream(const QLSStream&) = delete;
+    QLSStream& operator=(const QLSStream&) = delete;
+
+    virtual int64_t _read(void* buffer, int64_t count) = 0;
+    virtual int64_t _write(const void* buffer, int64_t count) = 0;
+    // From spEnd a positive offset moves back from the end. The new position, or negative.
+    virtual int64_t _seek(QLSStreamPosition from, int64_t offset) = 0;
+    virtual int64_t _getPosition() = 0;
+    virtual int64_t _getSize() = 0;
+    virtual QLSStreamPosition _getParticularPosition();
+    virtual int64_t _sync();
+    int64_t Read(void* buffer, int64_t count) override;
+    // The number of bytes accepted; with a buffer they may still be pending.
+    int64_t Write(const void* buffer, int64_t count) override;
+
+    int64_t Write(const char* text);
+    // The text and "\r\n": the text length plus 2, or the failing write's result.
+    int64_t WriteLn(const char* text);
+    int64_t Sync();
+    int64_t GetPosition();
+    int64_t SetPosition(int64_t position);
+    int64_t Seek(QLSStreamPosition from, int64_t offset);
+    int64_t SeekForward(int64_t count);
+    int64_t SeekBackward(int64_t count);
+    int64_t GetSize();
+    bool IsBOF();
+    bool IsEOF();
+
+    int CopyFrom(QLSStreamer* source);
+    int CopyTo(QLSStreamer* destination);
+    // Copies until the source reads short; 0, or the negative result of the failing side.
+    static int copy(QLSStreamer* destination, QLSStreamer* source);
+
+protected:
+    int64_t __write(const void* buffer, int64_t count);
+    // Hands the pending bytes to _write: 0, or -1 when it took fewer (they are lost either way).
+    int _bufWrite();
+    bool _bufAlloc();
+    void _bufFree();
+
+private:
+    uint64_t bufferCapacity_;
+    uint8_t* buffer_ = nullptr;
+    int64_t pending_ = 0;
+};
