@@ -157,7 +157,7 @@ int QLSCircularBuffer::SetBufferSize(int size)
 {
     if (size <= 0)
         size = 1024;
-    std::unique_ptr<char[]> block(new (std::nothrow) char[static_cast<size_t>(size)]);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[static_cast<size_t>(size)]());
     if (!block)
         return -1;
     const int moved = Peek(0, block.get(), size);

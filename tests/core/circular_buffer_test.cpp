@@ -131,7 +131,7 @@ TEST(CircularBuffer, OutOfRangeArgumentsTouchNothing)
     EXPECT_EQ(ring.Count(), 4);
     EXPECT_EQ(u16, 7);
     EXPECT_EQ(u8, 7);
-    EXPECT_EQ(ring.GetAt(-1), static_cast<unsigned char>(ring.GetBuffer()[7])) << "wrapped into the storage, never outside";
+    EXPECT_EQ(ring.GetAt(-1), 0) << "wrapped to the last, still zeroed, byte of the storage";
     EXPECT_EQ(ring.GetAt(9), 'b');
 }
 
