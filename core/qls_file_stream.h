@@ -1,7 +1,9 @@
-// A stream over a disk file, opened in one of four creation modes with read, write or both.
+// A stream over a disk file, opened in one of four creation modes with read, write or both,
+// and the static file utilities: copy, move, delete, size, whole-file reads, temporary names.
 #pragma once
 
 #include "core/qls_stream.h"
+#include "core/qls_string.h"
 
 #include <sys/stat.h>
 
@@ -23,6 +25,7 @@ public:
 
     // 0; -1 when a file is already open; the negated error code of the system otherwise.
     int Open(const char* path, unsigned flags);
+    int Open(const qlsCore::QLSString& path, unsigned flags);
     int Close();
     // Zero except st_size, which takes the low 32 bits of the file size. -1 when not open.
     int Stat(struct stat* out);
@@ -34,6 +37,37 @@ public:
     int64_t _getSize() override;
     // Nothing is forced to disk.
     int64_t _sync() override;
+
+    using QLSStream::copy;
+    // Copies source into a new file that must not exist; both are closed on every path.
+    // The open's code when either open fails. The first flag has no effect.
+    static int copy(const char* destination, const char* source, bool = false, bool reportProgress = false);
+    static int copy(const qlsCore::QLSString& destination, const qlsCore::QLSString& source, bool = false,
+                    bool reportProgress = false);
+    // Moves source to destination unless destination exists: 0 or -1. The flag has no effect.
+    static int rename(const char* destination, const char* source, bool = false);
+    static int rename(const qlsCore::QLSString& destination, const qlsCore::QLSString& source, bool = false);
+    static int remove(const char* path);
+    static int remove(const qlsCore::QLSString& path);
+    // As Stat on the file opened for reading; the open's code leaves out untouched.
+    static int stat(const char* path, struct stat* out);
+    static int stat(const qlsCore::QLSString& path, struct stat* out);
+    // True when the file can be opened for reading.
+    static bool exists(const char* path);
+    static bool exists(const qlsCore::QLSString& path);
+    // The low 32 bits of the size, or the open's negative code.
+    static int getFileSize(const char* path);
+    static int getFileSize(const qlsCore::QLSString& path);
+    // The whole file when it holds 1 to maxContentsSize bytes; empty otherwise or on failure.
+    static constexpr int64_t maxContentsSize = 1048575;
+    static qlsCore::QLSString getFileContents(const char* path);
+    static qlsCore::QLSString getFileContents(const qlsCore::QLSString& path);
+    // The temporary folder with a trailing delimiter.
+    static qlsCore::QLSString getTempPath();
+    // Creates an empty, uniquely named file in the temporary folder and returns its name (empty
+    // when none could be made). With stream, also a new stream on it for reading and writing,
+    // owned by the caller, or none when that open fails.
+    static qlsCore::QLSString getTempFileName(QLSFileStream** stream = nullptr);
 
 private:
     bool isOpen() const { return handle_ >= 0; }

@@ -2,6 +2,8 @@
 #include "core/qls_stream.h"
 
 #include "core/debug.h"
+#include "core/qls_file_stream.h"
+#include "core/qls_progress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +13,14 @@
 namespace {
 
 constexpr int64_t streamerCopyBlock = 8192;
+constexpr uint64_t largeSourceSize = 1048576;
+constexpr int64_t smallSourceChunk = 4096;
+constexpr int64_t largeSourceChunk = 32768;
+
+int percentOf(uint64_t done, uint64_t total)
+{
+    return total == 0 ? 100 : static_cast<int>(static_cast<uint32_t>(done * 100 / total));
+}
 
 } // namespace
 
@@ -135,6 +145,46 @@ int QLSStream::copy(QLSStreamer* destination, QLSStreamer* source)
         }
     } while (read == streamerCopyBlock && written == read);
     dbg::show3(100, "QLSStream::copy: ...copy succeeded.");
+    return 0;
+}
+
+int QLSStream::CopyFrom(const char* path)
+{
+    QLSFileStream file;
+    const int opened = file.Open(path, QLSFileStream::ofRead);
+    if (opened != 0)
+        return opened;
+    return _copyFrom(file, false, false);
+}
+
+int QLSStream::CopyFrom(QLSStream& source) { return _copyFrom(source, false, false); }
+
+int QLSStream::_copyFrom(QLSStream& source, bool, bool reportProgress)
+{
+    // A source that cannot write out its own bytes has no size worth dividing by.
+    const uint64_t total = source._bufWrite() == 0 ? static_cast<uint64_t>(source._getSize()) : UINT64_MAX;
+    if (reportProgress)
+        theProgress.Progress(0);
+    const int64_t chunkSize = total > largeSourceSize ? largeSourceChunk : smallSourceChunk;
+    std::vector<uint8_t> chunk(static_cast<size_t>(chunkSize));
+    uint64_t copied = 0;
+    int64_t read = 0;
+    int64_t written = 0;
+    do {
+        read = source.Read(chunk.data(), chunkSize);
+        if (read < 0)
+            return static_cast<int>(read);
+        if (read > 0) {
+            written = Write(chunk.data(), read);
+            if (written < 0)
+                return static_cast<int>(written);
+            copied += static_cast<uint64_t>(written);
+            if (reportProgress)
+                theProgress.Progress(percentOf(copied, total));
+        }
+    } while (read == chunkSize && written == read);
+    if (reportProgress)
+        theProgress.Progress(0);
     return 0;
 }
 

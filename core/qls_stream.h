@@ -56,6 +56,13 @@ public:
     // Copies until the source reads short; 0, or the negative result of the failing side.
     static int copy(QLSStreamer* destination, QLSStreamer* source);
 
+    // Copies the file at path (opened for reading) into this stream; the open's code on failure.
+    int CopyFrom(const char* path);
+    int CopyFrom(QLSStream& source);
+    // Copies the source from its position to its end; with reportProgress the percentage of the
+    // source's size goes to theProgress. The middle flag has no effect.
+    int _copyFrom(QLSStream& source, bool, bool reportProgress);
+
 protected:
     int64_t __write(const void* buffer, int64_t count);
     // Hands the pending bytes to _write: 0, or -1 when it took fewer (they are lost either way).

@@ -49,7 +49,16 @@ int openFile(const char* path, Access access, Creation creation)
     do
         file = ::open(path, accessFlags(access) | creationFlags(creation) | O_CLOEXEC, 0666);
     while (file < 0 && errno == EINTR);
-    return file < 0 ? invalidFile : file;
+    if (file < 0)
+        return invalidFile;
+    // Linux opens folders for reading; a file stream over one is never wanted.
+    struct stat status;
+    if (::fstat(file, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(file);
+        errno = EISDIR;
+        return invalidFile;
+    }
+    return file;
 }
 
 int closeFile(int file)

@@ -21,7 +21,7 @@ enum class SeekOrigin { Begin, Current, End };
 
 constexpr int invalidFile = -1;
 
-// A descriptor (not inherited by child programs), or invalidFile.
+// A descriptor (not inherited by child programs), or invalidFile; folders fail with EISDIR.
 int openFile(const char* path, Access access, Creation creation);
 int closeFile(int file);
 

@@ -1,5 +1,8 @@
-// File streams: open flags and their errors, closing, the destructor's write-out, sizes.
+// File streams: open flags and their errors, closing, the destructor's write-out, sizes;
+// the file utilities: copy, rename, remove, sizes, whole-file reads, temporary names.
 #include "core/qls_file_stream.h"
+#include "core/qls_memory_stream.h"
+#include "core/qls_progress.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -22,6 +27,14 @@ std::string readText(const std::string& path)
     std::ostringstream text;
     text << std::ifstream(path, std::ios::binary).rdbuf();
     return text.str();
+}
+
+std::string pattern(size_t length)
+{
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>('a' + i % 23);
+    return bytes;
 }
 
 struct OpenCase {
@@ -72,6 +85,7 @@ TEST(FileStream, OpenFailureCodesAreNegatedSystemCodes)
     QLSFileStream stream;
     EXPECT_EQ(stream.Open(dir.path().c_str(), QLSFileStream::ofWrite), -EISDIR);
     EXPECT_EQ(stream.Open(dir.file("no/such/file").c_str(), 0x0305), -ENOENT);
+    EXPECT_EQ(stream.Open(dir.path().c_str(), QLSFileStream::ofRead), -EISDIR);
     EXPECT_EQ(stream.Open(nullptr, QLSFileStream::ofRead), -EINVAL);
 }
 
@@ -140,6 +154,175 @@ TEST(FileStream, SeekFromTheEndMovesBackAndStatKeepsThe32LowBitsOfTheSize)
     EXPECT_EQ(status.st_mtime, 0);
     stream.Close();
     EXPECT_EQ(stream.Stat(&status), -1);
+}
+
+// Records what the copies report to the process-wide progress object.
+class ProgressRecorder : public QLSProgress {
+public:
+    ProgressRecorder() { theProgress.Delegate(this); }
+    ~ProgressRecorder() override { theProgress.Delegate(nullptr); }
+    int Started() override { return 1; }
+    using QLSProgress::Progress;
+    void Progress(int percent) override { seen.push_back(percent); }
+
+    std::vector<int> seen;
+};
+
+TEST(FileUtilities, CopyReportsProgressInChunksChosenBySize)
+{
+    testing_support::TempDir dir;
+    const std::string small = pattern(40000);
+    writeText(dir.file("small"), small);
+    {
+        ProgressRecorder progress;
+        EXPECT_EQ(QLSFileStream::copy(dir.file("small copy").c_str(), dir.file("small").c_str(), false, true), 0);
+        // 4096-byte chunks of a 40000-byte file.
+        EXPECT_EQ(progress.seen, (std::vector<int>{0, 10, 20, 30, 40, 51, 61, 71, 81, 92, 100, 0}));
+    }
+    EXPECT_EQ(readText(dir.file("small copy")), small);
+
+    const std::string large = pattern(2 * 1048576);
+    writeText(dir.file("large"), large);
+    {
+        ProgressRecorder progress;
+        const qlsCore::QLSString destination(dir.file("large copy").c_str());
+        EXPECT_EQ(QLSFileStream::copy(destination, qlsCore::QLSString(dir.file("large").c_str()), false, true), 0);
+        // 64 chunks of 32768 bytes between the two resets to 0.
+        ASSERT_EQ(progress.seen.size(), 66u);
+        EXPECT_EQ(progress.seen[64], 100);
+    }
+    EXPECT_EQ(readText(dir.file("large copy")), large);
+}
+
+TEST(FileUtilities, CopyNeverReplacesAndReportsTheFailingOpen)
+{
+    testing_support::TempDir dir;
+    writeText(dir.file("source"), "new");
+    writeText(dir.file("existing"), "keep me");
+    EXPECT_EQ(QLSFileStream::copy(dir.file("existing").c_str(), dir.file("source").c_str()), -EEXIST);
+    EXPECT_EQ(readText(dir.file("existing")), "keep me");
+
+    EXPECT_EQ(QLSFileStream::copy(dir.file("target").c_str(), dir.file("missing").c_str()), -ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("target")));
+}
+
+TEST(FileUtilities, RenameRefusesAnExistingTargetAndRemoveReportsMissingFiles)
+{
+    testing_support::TempDir dir;
+    writeText(dir.file("a"), "a");
+    writeText(dir.file("b"), "b");
+    EXPECT_EQ(QLSFileStream::rename(dir.file("b").c_str(), dir.file("a").c_str()), -1);
+    EXPECT_EQ(readText(dir.file("a")), "a");
+    EXPECT_EQ(readText(dir.file("b")), "b");
+    const qlsCore::QLSString c(dir.file("c").c_str());
+    EXPECT_EQ(QLSFileStream::rename(c, qlsCore::QLSString(dir.file("a").c_str())), 0);
+    EXPECT_EQ(readText(dir.file("c")), "a");
+
+    EXPECT_EQ(QLSFileStream::remove(c), 0);
+    EXPECT_EQ(QLSFileStream::remove(dir.file("c").c_str()), -1);
+}
+
+TEST(FileUtilities, ExistenceAndSizeMeanReadableFiles)
+{
+    testing_support::TempDir dir;
+    writeText(dir.file("f"), "12345");
+    EXPECT_TRUE(QLSFileStream::exists(dir.file("f").c_str()));
+    EXPECT_EQ(QLSFileStream::getFileSize(qlsCore::QLSString(dir.file("f").c_str())), 5);
+    EXPECT_FALSE(QLSFileStream::exists(dir.path().c_str()));
+    EXPECT_FALSE(QLSFileStream::exists(dir.file("missing").c_str()));
+    EXPECT_EQ(QLSFileStream::getFileSize(dir.file("missing").c_str()), -ENOENT);
+
+    struct stat status;
+    status.st_size = 77;
+    EXPECT_EQ(QLSFileStream::stat(dir.file("missing").c_str(), &status), -ENOENT);
+    EXPECT_EQ(status.st_size, 77);
+}
+
+TEST(FileUtilities, FileContentsOnlyBelowOneMebibyte)
+{
+    testing_support::TempDir dir;
+    struct Case {
+        size_t size;
+        bool returned;
+    } cases[] = {{0, false}, {1, true}, {1048575, true}, {1048576, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string bytes = pattern(c.size);
+        writeText(dir.file("f"), bytes);
+        const qlsCore::QLSString contents = QLSFileStream::getFileContents(dir.file("f").c_str());
+        EXPECT_EQ(std::string(contents.getCString()), c.returned ? bytes : "");
+    }
+    EXPECT_TRUE(QLSFileStream::getFileContents(qlsCore::QLSString(dir.file("missing").c_str())).IsEmpty());
+}
+
+TEST(FileUtilities, CopyFromAPathOrAStream)
+{
+    testing_support::TempDir dir;
+    writeText(dir.file("f"), "file text");
+    QLSMemoryStream memory;
+    EXPECT_EQ(memory.CopyFrom(dir.file("f").c_str()), 0);
+    EXPECT_EQ(memory.CopyFrom(dir.file("missing").c_str()), -ENOENT);
+
+    QLSFileStream file;
+    ASSERT_EQ(file.Open(dir.file("g").c_str(), 0x0305), 0);
+    memory.SetPosition(5);
+    EXPECT_EQ(file.CopyFrom(memory), 0);
+    file.Close();
+    EXPECT_EQ(readText(dir.file("g")), "text");
+}
+
+// Points the temporary folder at a test folder for the life of the object.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const std::string& folder)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            saved_ = std::make_unique<std::string>(old);
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderOverride()
+    {
+        if (saved_)
+            setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::unique_ptr<std::string> saved_;
+};
+
+TEST(FileUtilities, TemporaryNamesAreNewEmptyFilesInTheTemporaryFolder)
+{
+    testing_support::TempDir dir;
+    TemporaryFolderOverride folder(dir.path());
+    const std::string prefix = dir.path() + "/R61";
+    EXPECT_EQ(std::string(QLSFileStream::getTempPath().getCString()), dir.path() + "/");
+
+    const qlsCore::QLSString plain = QLSFileStream::getTempFileName();
+    EXPECT_EQ(std::string(plain.getCString()).rfind(prefix, 0), 0u);
+    EXPECT_EQ(std::filesystem::file_size(plain.getCString()), 0u);
+
+    QLSFileStream* stream = nullptr;
+    const qlsCore::QLSString withStream = QLSFileStream::getTempFileName(&stream);
+    EXPECT_NE(withStream, plain);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->Write("abc"), 3);
+    EXPECT_EQ(stream->SetPosition(0), 0);
+    char buffer[3];
+    EXPECT_EQ(stream->Read(buffer, 3), 3);
+    delete stream;
+    EXPECT_EQ(readText(withStream.getCString()), "abc");
+}
+
+TEST(FileUtilities, NoTemporaryNameWhenTheFolderIsMissing)
+{
+    testing_support::TempDir dir;
+    TemporaryFolderOverride folder(dir.file("missing"));
+    QLSFileStream earlier;
+    QLSFileStream* stream = &earlier;
+    EXPECT_TRUE(QLSFileStream::getTempFileName(&stream).IsEmpty());
+    EXPECT_EQ(stream, nullptr);
 }
 
 } // namespace

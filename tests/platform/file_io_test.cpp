@@ -111,8 +111,11 @@ TEST(FileIo, PositionsAndSizesBeyondFourGibibytes)
     platform::closeFile(file);
 }
 
-TEST(FileIo, NullPathIsRefused)
+TEST(FileIo, FoldersAndNullPathsAreRefused)
 {
+    testing_support::TempDir dir;
+    EXPECT_EQ(platform::openFile(dir.path().c_str(), Access::Read, Creation::OpenExisting), platform::invalidFile);
+    EXPECT_EQ(platform::lastError(), EISDIR);
     EXPECT_EQ(platform::openFile(nullptr, Access::Read, Creation::OpenExisting), platform::invalidFile);
     EXPECT_EQ(platform::lastError(), EINVAL);
 }
