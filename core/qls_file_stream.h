@@ -49,7 +49,7 @@ public:
     static int rename(const qlsCore::QLSString& destination, const qlsCore::QLSString& source, bool = false);
     static int remove(const char* path);
     static int remove(const qlsCore::QLSString& path);
-    // As Stat on the file opened for reading; the open's code leaves out untouched.
+    // As Stat on the file opened for reading; when the open fails, its code and out untouched.
     static int stat(const char* path, struct stat* out);
     static int stat(const qlsCore::QLSString& path, struct stat* out);
     // True when the file can be opened for reading.
