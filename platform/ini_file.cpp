@@ -1,0 +1,264 @@
+// Ini parsing over the file's own lines, and the atomic save: a temporary file in the same
+// folder, flushed to disk, then renamed over the old one.
+#include "platform/ini_file.h"
+
+#include "platform/file_io.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Larger files are not settings files; refusing them bounds the memory a read takes.
+constexpr int64_t kMaxFileSize = 16 * 1024 * 1024;
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+enum class LineKind { Other, Section, Entry };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name; // the section name or the key
+    std::string_view value;
+};
+
+// Blank lines, comments and lines without '=' are kept but carry nothing.
+ParsedLine parse(std::string_view line)
+{
+    const std::string_view text = trim(line);
+    if (text.empty() || text.front() == ';')
+        return {};
+    if (text.front() == '[') {
+        const auto close = text.find(']');
+        return {LineKind::Section, trim(text.substr(1, close == std::string_view::npos ? close : close - 1)), {}};
+    }
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return {};
+    return {LineKind::Entry, trim(text.substr(0, equals)), trim(text.substr(equals + 1))};
+}
+
+bool oneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
+
+bool writableNames(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string_view trimmedKey = trim(key);
+    return oneLine(section) && section.find(']') == std::string::npos && oneLine(key) &&
+           !trimmedKey.empty() && trimmedKey.find('=') == std::string_view::npos &&
+           trimmedKey.front() != ';' && trimmedKey.front() != '[' && oneLine(value);
+}
+
+bool writeAll(int file, const std::string& bytes)
+{
+    return writeFile(file, bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new, empty file beside path that no one else uses, or invalidFile.
+int createSibling(const std::string& path, std::string& siblingPath)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        siblingPath = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int file = openFile(siblingPath.c_str(), Access::Write, Creation::CreateNew);
+        if (file != invalidFile || lastError() != EEXIST)
+            return file;
+    }
+    return invalidFile;
+}
+
+} // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) { load(); }
+
+void IniFile::load()
+{
+    const int file = openFile(path_.c_str(), Access::Read, Creation::OpenExisting);
+    if (file == invalidFile) {
+        unreadable_ = lastError() != ENOENT;
+        return;
+    }
+    const int64_t size = fileSize(file);
+    std::string content;
+    if (size >= 0 && size <= kMaxFileSize) {
+        content.resize(static_cast<size_t>(size));
+        unreadable_ = readFile(file, content.data(), size) != size;
+    } else {
+        unreadable_ = true;
+    }
+    closeFile(file);
+    if (unreadable_)
+        return;
+
+    std::string_view rest = content;
+    if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        byteOrderMark_ = true;
+        rest.remove_prefix(kByteOrderMark.size());
+    }
+    const auto firstBreak = rest.find('\n');
+    if (firstBreak != std::string_view::npos && firstBreak > 0 && rest[firstBreak - 1] == '\r')
+        lineEnd_ = "\r\n";
+    while (!rest.empty()) {
+        const auto lineBreak = rest.find('\n');
+        std::string_view line = rest.substr(0, lineBreak);
+        rest.remove_prefix(lineBreak == std::string_view::npos ? rest.size() : lineBreak + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines_.emplace_back(line);
+    }
+}
+
+bool IniFile::save(const std::vector<std::string>& lines) const
+{
+    std::string content = byteOrderMark_ ? std::string(kByteOrderMark) : std::string();
+    for (const std::string& line : lines)
+        content += line + lineEnd_;
+
+    std::string temporaryPath;
+    const int file = createSibling(path_, temporaryPath);
+    if (file == invalidFile)
+        return false;
+    struct stat existing;
+    if (::stat(path_.c_str(), &existing) == 0)
+        ::fchmod(file, existing.st_mode & 07777);
+    bool saved = writeAll(file, content) && ::fsync(file) == 0;
+    saved = closeFile(file) == 0 && saved;
+    saved = saved && ::rename(temporaryPath.c_str(), path_.c_str()) == 0;
+    if (!saved) {
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    // The rename itself lasts only once the folder is flushed; a failure here loses nothing now.
+    const int folder = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+int IniFile::findKey(const std::vector<std::string>& lines, const std::string& section, const std::string& key) const
+{
+    const std::string_view wantedKey = trim(key);
+    bool inSection = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine parsed = parse(lines[i]);
+        if (parsed.kind == LineKind::Section)
+            inSection = sameName(parsed.name, trim(section));
+        else if (inSection && parsed.kind == LineKind::Entry && sameName(parsed.name, wantedKey))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const
+{
+    const int line = findKey(lines_, section, key);
+    return line < 0 ? defaultValue : std::string(parse(lines_[static_cast<size_t>(line)]).value);
+}
+
+bool IniFile::SectionExists(const std::string& section) const
+{
+    for (const std::string& line : lines_) {
+        const ParsedLine parsed = parse(line);
+        if (parsed.kind == LineKind::Section && sameName(parsed.name, trim(section)))
+            return true;
+    }
+    return false;
+}
+
+bool IniFile::ValueExists(const std::string& section, const std::string& key) const
+{
+    return findKey(lines_, section, key) >= 0;
+}
+
+bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (unreadable_ || !writableNames(section, key, value))
+        return false;
+    std::vector<std::string> lines = lines_;
+    const int existing = findKey(lines, section, key);
+    if (existing >= 0) {
+        std::string& line = lines[static_cast<size_t>(existing)];
+        // The key keeps the spelling the file gave it.
+        line = std::string(parse(line).name) + "=" + value;
+    } else {
+        const std::string entry = std::string(trim(key)) + "=" + value;
+        // A new key goes after the last non-blank line of the section's first appearance.
+        int insertAt = -1;
+        bool inSection = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const ParsedLine parsed = parse(lines[i]);
+            if (parsed.kind == LineKind::Section) {
+                if (insertAt >= 0)
+                    break;
+                inSection = sameName(parsed.name, trim(section));
+            }
+            if (inSection && !trim(lines[i]).empty())
+                insertAt = static_cast<int>(i) + 1;
+        }
+        if (insertAt >= 0) {
+            lines.insert(lines.begin() + insertAt, entry);
+        } else {
+            if (!lines.empty() && !trim(lines.back()).empty())
+                lines.emplace_back();
+            lines.push_back("[" + std::string(trim(section)) + "]");
+            lines.push_back(entry);
+        }
+    }
+    if (!save(lines))
+        return false;
+    lines_ = std::move(lines);
+    return true;
+}
+
+bool IniFile::DeleteKey(const std::string& section, const std::string& key)
+{
+    if (unreadable_)
+        return false;
+    std::vector<std::string> lines = lines_;
+    bool removed = false;
+    for (int line; (line = findKey(lines, section, key)) >= 0; removed = true)
+        lines.erase(lines.begin() + line);
+    if (!removed)
+        return true;
+    if (!save(lines))
+        return false;
+    lines_ = std::move(lines);
+    return true;
+}
+
+} // namespace platform

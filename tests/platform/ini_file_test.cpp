@@ -1,0 +1,234 @@
+// Ini settings files: hand-edited layouts read as people mean them, writes that keep every
+// other line, and saves that fail without touching the existing file.
+#include "platform/ini_file.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::IniFile;
+using testing_support::TempDir;
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int entriesIn(const std::string& folder)
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST(IniFile, HandEditedLayoutsReadAsMeant)
+{
+    struct Case {
+        const char* what;
+        const char* content;
+        const char* section;
+        const char* key;
+        const char* expected; // nullptr: the default is returned
+    };
+    const Case cases[] = {
+        {"blanks around =", "[S]\n  Key \t=  value  \n", "S", "Key", "value"},
+        {"CR LF line ends", "[S]\r\nKey=value\r\nOther=x\r\n", "S", "Key", "value"},
+        {"no final newline", "[S]\nKey=last", "S", "Key", "last"},
+        {"duplicate key: first wins", "[S]\nKey=first\nKey=second\n", "S", "Key", "first"},
+        {"comma stays in the value", "[S]\nKey=0,15\n", "S", "Key", "0,15"},
+        {"= inside the value", "[S]\nKey=a=b\n", "S", "Key", "a=b"},
+        {"empty value", "[S]\nKey=\n", "S", "Key", ""},
+        {"case of names ignored", "[EdmFnCoeffs]\nuseOVERRIDES=1\n", "EDMFNCOEFFS", "UseOverrides", "1"},
+        {"blanks inside brackets", "[ S ]\nKey=v\n", "S", "Key", "v"},
+        {"byte order mark", "\xEF\xBB\xBF[S]\nKey=v\n", "S", "Key", "v"},
+        {"commented key", "[S]\n;Key=v\n", "S", "Key", nullptr},
+        {"key of another section", "[S]\n[T]\nKey=v\n", "S", "Key", nullptr},
+        {"key before any section", "Key=v\n[S]\n", "S", "Key", nullptr},
+        {"line without =", "[S]\nKey\n", "S", "Key", nullptr},
+    };
+    TempDir folder;
+    const std::string path = folder.file("case.ini");
+    for (const Case& c : cases) {
+        writeText(path, c.content);
+        const IniFile ini(path);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.expected ? c.expected : "default") << c.what;
+        EXPECT_EQ(ini.ValueExists(c.section, c.key), c.expected != nullptr) << c.what;
+    }
+}
+
+TEST(IniFile, WritesKeepEveryOtherLineAndTheLineEnds)
+{
+    TempDir folder;
+    const std::string path = folder.file("ValueOverrides.ini");
+    writeText(path, "; overrides for one scanner\r\n"
+                    "[EDMFnCoeffs]\r\n"
+                    "UseOverrides = 0\r\n"
+                    "; keep this\r\n"
+                    "Order=1\r\n"
+                    "\r\n"
+                    "[VerticalAngle]\r\n"
+                    "VertAngDeltaDeg=0,15");
+    {
+        IniFile ini(path);
+        EXPECT_TRUE(ini.SectionExists("verticalangle"));
+        EXPECT_FALSE(ini.SectionExists("Missing"));
+        EXPECT_TRUE(ini.WriteString("edmfncoeffs", "USEOVERRIDES", "1"));
+        EXPECT_TRUE(ini.WriteString("EDMFnCoeffs", "A", "5.000000e-01"));
+        EXPECT_TRUE(ini.WriteString("Extra", "Note", "hello world"));
+        EXPECT_EQ(ini.ReadString("EDMFnCoeffs", "A", ""), "5.000000e-01");
+    }
+    EXPECT_EQ(readText(path), "; overrides for one scanner\r\n"
+                              "[EDMFnCoeffs]\r\n"
+                              "UseOverrides=1\r\n"
+                              "; keep this\r\n"
+                              "Order=1\r\n"
+                              "A=5.000000e-01\r\n"
+                              "\r\n"
+                              "[VerticalAngle]\r\n"
+                              "VertAngDeltaDeg=0,15\r\n"
+                              "\r\n"
+                              "[Extra]\r\n"
+                              "Note=hello world\r\n");
+    const IniFile reread(path);
+    EXPECT_EQ(reread.ReadString("EDMFNCOEFFS", "useoverrides", ""), "1");
+    EXPECT_EQ(reread.ReadString("VerticalAngle", "VertAngDeltaDeg", ""), "0,15");
+}
+
+TEST(IniFile, MissingFileReadsEmptyAndIsCreatedByAWrite)
+{
+    TempDir folder;
+    const std::string path = folder.file("new.ini");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "K", "fallback"), "fallback");
+    EXPECT_FALSE(ini.SectionExists("S"));
+    EXPECT_TRUE(ini.DeleteKey("S", "K")) << "already gone";
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing to delete writes nothing";
+    EXPECT_TRUE(ini.WriteString("S", "K", "v"));
+    EXPECT_EQ(readText(path), "[S]\nK=v\n");
+    EXPECT_EQ(entriesIn(folder.path()), 1) << "no temporary file is left behind";
+}
+
+TEST(IniFile, DeleteKeyRemovesEveryCopyOnlyInItsSection)
+{
+    TempDir folder;
+    const std::string path = folder.file("d.ini");
+    writeText(path, "[S]\nK=1\n;c\nk=2\nOther=3\n[T]\nK=4\n");
+    IniFile ini(path);
+    EXPECT_TRUE(ini.DeleteKey("s", "K"));
+    EXPECT_FALSE(ini.ValueExists("S", "K"));
+    EXPECT_EQ(readText(path), "[S]\n;c\nOther=3\n[T]\nK=4\n");
+}
+
+TEST(IniFile, TextThatCannotBeOneEntryIsRefused)
+{
+    struct Case {
+        const char* what;
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"empty key", "S", "  ", "v"},       {"= in key", "S", "a=b", "v"},
+        {"newline in value", "S", "K", "a\nb"}, {"CR in key", "S", "K\r", "v"},
+        {"] in section", "S]", "K", "v"},    {"comment key", "S", ";K", "v"},
+    };
+    TempDir folder;
+    const std::string path = folder.file("r.ini");
+    writeText(path, "[S]\nK=old\n");
+    IniFile ini(path);
+    for (const Case& c : cases)
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.what;
+    EXPECT_EQ(readText(path), "[S]\nK=old\n");
+}
+
+TEST(IniFile, UnreadableExistingFileIsNeverOverwritten)
+{
+    TempDir folder;
+    const std::string path = folder.file("folder.ini");
+    std::filesystem::create_directory(path);
+    IniFile ini(path);
+    EXPECT_FALSE(ini.WriteString("S", "K", "v"));
+    EXPECT_FALSE(ini.DeleteKey("S", "K"));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+// Checks that a failed save leaves file, object and folder as they were.
+void expectFailedSaveHarmsNothing(const TempDir& folder, const std::string& path, IniFile& ini,
+                                  const std::string& value)
+{
+    const std::string before = readText(path);
+    EXPECT_FALSE(ini.WriteString("S", "K", value));
+    EXPECT_EQ(readText(path), before);
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "old");
+    EXPECT_EQ(entriesIn(folder.path()), 1);
+}
+
+TEST(IniFile, SaveIntoReadOnlyFolderFailsWithoutDamage)
+{
+    TempDir folder;
+    const std::string path = folder.file("ro.ini");
+    writeText(path, "; settings\n[S]\nK=old\n");
+    IniFile ini(path);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    const std::string probe = folder.file("probe");
+    if (std::ofstream(probe).good()) {
+        ::unlink(probe.c_str());
+        ::chmod(folder.path().c_str(), 0755);
+        GTEST_SKIP() << "this user may write into read-only folders";
+    }
+    expectFailedSaveHarmsNothing(folder, path, ini, "new");
+    ::chmod(folder.path().c_str(), 0755);
+}
+
+TEST(IniFile, SaveCutShortByAFileSizeLimitFailsWithoutDamage)
+{
+    TempDir folder;
+    const std::string path = folder.file("limited.ini");
+    writeText(path, "; settings\n[S]\nK=old\n");
+    IniFile ini(path);
+
+    // The limit holds for root as well, unlike folder permissions; the signal it raises
+    // would end the test program, so it is ignored while the limit is low.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    expectFailedSaveHarmsNothing(folder, path, ini, std::string(200, 'v'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(ini.WriteString("S", "K", std::string(200, 'v'))) << "usable again once saves can succeed";
+}
+
+TEST(IniFile, SaveKeepsThePermissionsOfTheFile)
+{
+    TempDir folder;
+    const std::string path = folder.file("p.ini");
+    writeText(path, "[S]\nK=old\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("S", "K", "new"));
+    struct stat status;
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+} // namespace
