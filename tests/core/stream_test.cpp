@@ -1,6 +1,6 @@
 // The write-behind buffer, the public stream operations, streamer copies and memory streams.
 #include "core/qls_memory_stream.h"
-#include "failing_stream.h"
+#include "support/failing_stream.h"
 
 #include <gtest/gtest.h>
 
