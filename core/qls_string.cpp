@@ -210,8 +210,11 @@ bool QLSString::CopyOnWrite(int n)
     QLSStringData* resized = createStringData(n, data_);
     if (!resized)
         return false;
-    // The header stays; only the text moves to the larger (or smaller) allocation.
-    std::swap(data_->text, resized->text);
+    // The header stays; only the text moves to the larger (or smaller) allocation. The
+    // packed fields are copied, never bound to references.
+    char* const oldText = data_->text;
+    data_->text = resized->text;
+    resized->text = oldText;
     deleteStringData(resized);
     return true;
 }
@@ -260,10 +263,8 @@ QLSString& QLSString::Append(const QLSString& other)
 
 QLSString& QLSString::Append(const char* text)
 {
-    if (ContainsPointer(text)) {
-        const QLSString pinned(*this);
-        return AppendText(text, textLength(text));
-    }
+    // Text from this string's own block stays alive in `pinned` while the block is replaced.
+    const QLSString pinned = ContainsPointer(text) ? *this : QLSString();
     return AppendText(text, textLength(text));
 }
 
@@ -415,10 +416,7 @@ QLSString& QLSString::Insert(const char* text, int position)
         return *this;
     if (!data_)
         return SetString(text);
-    if (ContainsPointer(text)) {
-        const QLSString pinned(*this);
-        return InsertText(text, length, position);
-    }
+    const QLSString pinned = ContainsPointer(text) ? *this : QLSString();
     return InsertText(text, length, position);
 }
 

@@ -200,7 +200,8 @@ private:
     // length); false when memory ran out and nothing changed.
     bool CopyOnWrite(int n);
     void Release();
-    // Own-block writes of text that may lie inside this string's own block.
+    // In-place writes of `length` bytes of text; the caller keeps the text alive even when
+    // it lies in this string's own block.
     QLSString& AppendText(const char* text, int length);
     QLSString& InsertText(const char* text, int length, int position);
     bool ContainsPointer(const char* p) const;
