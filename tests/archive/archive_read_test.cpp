@@ -1,0 +1,269 @@
+// The reader on hand-built archive bytes: version 1 archives, every refusal of Read, and tables
+// whose texts or extents cannot be trusted.
+#include "archive/archive_reader.h"
+#include "archive/little_endian.h"
+#include "archive_test_files.h"
+#include "support/failing_stream.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using testing_support::FailingStream;
+
+// Appends little-endian fields and fixed-width texts.
+struct Bytes {
+    std::string data;
+    Bytes& u32(uint32_t value) { return put(value); }
+    Bytes& i32(int32_t value) { return put(value); }
+    Bytes& u64(uint64_t value) { return put(value); }
+    Bytes& i64(int64_t value) { return put(value); }
+    Bytes& text(const std::string& text, size_t width)
+    {
+        data += text.substr(0, width);
+        data.append(width - std::min(width, text.size()), '\0');
+        return *this;
+    }
+    Bytes& raw(const std::string& bytes)
+    {
+        data += bytes;
+        return *this;
+    }
+    template <typename T>
+    Bytes& put(T value)
+    {
+        char field[sizeof(T)];
+        qlsArchive::storeLE(field, value);
+        data.append(field, sizeof field);
+        return *this;
+    }
+};
+
+// Version 1: two entries "hello" and "abc" right after the table.
+std::string versionOneArchive()
+{
+    return Bytes{}
+        .u32(0x51415243)      // magic "CRAQ"
+        .u32(1)               // version
+        .i32(2)               // entry count
+        .u32(0)               // reserved
+        .i64(8 + 8 + 2 * 256) // entry 0 offset: 528
+        .i64(5)               // entry 0 size
+        .text("one.txt", 240) // entry 0 name
+        .i64(533)             // entry 1 offset
+        .i64(3)               // entry 1 size
+        .text("two", 240)     // entry 1 name
+        .raw("helloabc")      // data area
+        .u32(0)               // trailer
+        .u32(0x51415243)
+        .data;
+}
+
+// Version 2: one 4-byte entry "data" with a destination.
+std::string versionTwoArchive()
+{
+    return Bytes{}
+        .u32(0x51415243)             // magic "CRAQ"
+        .u32(2)                      // version
+        .u64(42)                     // unique id
+        .text("src", 32)             // source
+        .text("dst", 32)             // target
+        .i32(1)                      // entry count
+        .u32(0)                      // reserved
+        .i64(80 + 8 + 512)           // entry 0 offset: 600
+        .i64(4)                      // entry 0 size
+        .text("d.bin", 240)          // entry 0 name
+        .text("/tmp/x/d.bin", 256)   // entry 0 destination
+        .raw("data")                 // data area
+        .u32(0)                      // trailer
+        .u32(0x51415243)
+        .data;
+}
+
+std::string patched(std::string bytes, size_t at, const std::string& with)
+{
+    return bytes.replace(at, with.size(), with);
+}
+
+std::string le32(int32_t value) { return Bytes{}.i32(value).data; }
+std::string le64(int64_t value) { return Bytes{}.i64(value).data; }
+
+std::string readAll(QLSStream* stream)
+{
+    std::string bytes(64, '\0');
+    const int64_t read = stream->Read(bytes.data(), 64);
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(read, 0)));
+    return bytes;
+}
+
+TEST(ArchiveReadVersionOne, ListsEntriesWithoutDestinationsOrHeaderTexts)
+{
+    FailingStream archive(0, versionOneArchive());
+    QLSArchiveFileReader reader(&archive);
+    ASSERT_EQ(reader.Read(), 0);
+    ASSERT_EQ(reader.GetFileCount(), 2);
+    EXPECT_STREQ(reader.GetFileName(0), "one.txt");
+    EXPECT_STREQ(reader.GetFileName(1), "two");
+    EXPECT_STREQ(reader.GetFileDest(0), "");
+    EXPECT_STREQ(reader.GetFileDest(1), "");
+    EXPECT_EQ(reader.UniqueID(), 0u);
+    EXPECT_STREQ(reader.GetSource(), "");
+    EXPECT_STREQ(reader.GetTarget(), "");
+    EXPECT_EQ(readAll(reader.GetStream(1)), "abc");
+    EXPECT_EQ(readAll(reader.GetStream(0)), "hello");
+}
+
+TEST(ArchiveReadVersionOne, ExtractsToDestinationsOnlyWithAFolder)
+{
+    testing_support::TempDir dir;
+    FailingStream archive(0, versionOneArchive());
+    QLSArchiveFileReader reader(&archive);
+    ASSERT_EQ(reader.Read(), 0);
+    EXPECT_EQ(reader.ExtractToDestination(nullptr), 0);
+    EXPECT_EQ(reader.ExtractToDestination(""), 0);
+    EXPECT_EQ(reader.ExtractToDestination(dir.path().c_str()), 2);
+    EXPECT_EQ(archive_testing::readFile(dir.file("one.txt")), "hello");
+    EXPECT_EQ(archive_testing::readFile(dir.file("two")), "abc");
+}
+
+TEST(ArchiveRead, VersionTwoHeaderAndEntry)
+{
+    FailingStream archive(0, versionTwoArchive());
+    QLSArchiveFileReader reader(&archive);
+    ASSERT_EQ(reader.Read(), 0);
+    EXPECT_EQ(reader.UniqueID(), 42u);
+    EXPECT_STREQ(reader.GetSource(), "src");
+    EXPECT_STREQ(reader.GetTarget(), "dst");
+    EXPECT_STREQ(reader.GetFileName(0), "d.bin");
+    EXPECT_STREQ(reader.GetFileDest(0), "/tmp/x/d.bin");
+    EXPECT_EQ(readAll(reader.GetStream(0)), "data");
+}
+
+struct RefusalCase {
+    const char* what;
+    std::string bytes;
+    int expected;
+};
+
+TEST(ArchiveRead, EachDamageHasItsOwnCodeAndLeavesTheReaderEmpty)
+{
+    const std::string v1 = versionOneArchive();
+    const std::string v2 = versionTwoArchive();
+    const RefusalCase cases[] = {
+        {"empty file", "", -2},
+        {"seven bytes", v2.substr(0, 7), -2},
+        {"wrong magic", patched(v2, 0, "CRAX"), -3},
+        {"version 0", patched(v2, 4, le32(0)), -4},
+        {"version 3", patched(v2, 4, le32(3)), -5},
+        {"version 2 header cut", v2.substr(0, 79), -22},
+        {"no entry count", v2.substr(0, 83), -6},
+        {"no reserved word", v2.substr(0, 87), -7},
+        {"version 1 no entry count", v1.substr(0, 8), -6},
+        {"version 2 table cut", v2.substr(0, 88 + 511), -8},
+        {"version 1 record cut", v1.substr(0, 16 + 256 + 255), -9},
+        {"negative entry count", patched(v2, 80, le32(-1)), -10},
+        {"257 entries", patched(v2, 80, le32(257)), -10},
+        {"version 1 with 257 entries", patched(v1, 8, le32(257)), -10},
+    };
+    for (const RefusalCase& c : cases) {
+        FailingStream archive(0, c.bytes);
+        QLSArchiveFileReader reader(&archive);
+        EXPECT_EQ(reader.Read(), c.expected) << c.what;
+        EXPECT_EQ(reader.GetFileCount(), 0) << c.what;
+        EXPECT_EQ(reader.GetFileName(0), nullptr) << c.what;
+        EXPECT_EQ(reader.UniqueID(), 0u) << c.what;
+
+        // A refused archive can be replaced and read again.
+        FailingStream good(0, v2);
+        EXPECT_EQ(reader.SetStream(&good), &archive);
+        EXPECT_EQ(reader.Read(), 0) << c.what;
+    }
+}
+
+TEST(ArchiveRead, RefusedEntryCountStopsBeforeTheTable)
+{
+    FailingStream archive(0, patched(versionTwoArchive(), 80, le32(100000)));
+    QLSArchiveFileReader reader(&archive);
+    EXPECT_EQ(reader.Read(), -10);
+    EXPECT_EQ(archive.GetPosition(), 88);
+}
+
+TEST(ArchiveRead, WithoutStreamAndOnlyOnce)
+{
+    QLSArchiveFileReader reader;
+    EXPECT_EQ(reader.Read(), -1);
+
+    // An archive without entries stays readable: nothing marks it as loaded.
+    FailingStream empty(0, patched(versionTwoArchive(), 80, le32(0)));
+    reader.SetStream(&empty);
+    EXPECT_EQ(reader.Read(), 0);
+    EXPECT_EQ(reader.GetFileCount(), 0);
+    EXPECT_EQ(reader.Read(), 0);
+
+    FailingStream loaded(0, versionTwoArchive());
+    reader.SetStream(&loaded);
+    EXPECT_EQ(reader.Read(), 0);
+    EXPECT_EQ(reader.Read(), -999);
+}
+
+TEST(ArchiveRead, OwnedStreamIsDestroyedWhenReplaced)
+{
+    QLSArchiveFileReader reader(new FailingStream(0, versionTwoArchive()));
+    reader.SetStreamOwned(true);
+    // Under the sanitizer a leak or double free of the replaced stream shows here.
+    EXPECT_EQ(reader.SetStream(nullptr), nullptr);
+    EXPECT_EQ(reader.SetStream(nullptr), nullptr);
+}
+
+TEST(ArchiveRead, TextsFilledToTheirEndAreCutInsideTheirField)
+{
+    std::string bytes = versionTwoArchive();
+    bytes = patched(bytes, 16, std::string(64, 's'));         // source and target without terminator
+    bytes = patched(bytes, 88 + 16, std::string(496, 'n'));   // name and destination without terminator
+    FailingStream archive(0, bytes);
+    QLSArchiveFileReader reader(&archive);
+    ASSERT_EQ(reader.Read(), 0);
+    EXPECT_EQ(std::string(reader.GetSource()), std::string(31, 's'));
+    EXPECT_EQ(std::string(reader.GetTarget()), std::string(31, 's'));
+    EXPECT_EQ(std::string(reader.GetFileName(0)), std::string(239, 'n'));
+    EXPECT_EQ(std::string(reader.GetFileDest(0)), std::string(255, 'n'));
+}
+
+struct ExtentCase {
+    const char* what;
+    int64_t offset;
+    int64_t size;
+    int64_t expectedSize;
+    int64_t expectedRead;
+};
+
+TEST(ArchiveRead, EntryReadsStayInsideWhatTheTableSays)
+{
+    const ExtentCase cases[] = {
+        {"past the archive end", 600, 1000, 1000, 12},
+        {"negative offset", -8, 4, 0, -1},
+        {"negative size", 600, -4, 0, -1},
+        {"offset plus size overflows", INT64_MAX - 2, 4, 0, -1},
+    };
+    for (const ExtentCase& c : cases) {
+        std::string bytes = patched(versionTwoArchive(), 88, le64(c.offset) + le64(c.size));
+        FailingStream archive(0, bytes);
+        QLSArchiveFileReader reader(&archive);
+        ASSERT_EQ(reader.Read(), 0) << c.what;
+        QLSStream* entry = reader.GetStream(0);
+        EXPECT_EQ(entry->GetSize(), c.expectedSize) << c.what;
+        EXPECT_EQ(entry->Seek(QLSStream::spEnd, 0), c.expectedSize) << c.what;
+        entry->Seek(QLSStream::spBegin, 0);
+        char buffer[64];
+        EXPECT_EQ(entry->Read(buffer, sizeof buffer), c.expectedRead) << c.what;
+        // An entry that cannot be read in full is not extracted as a success.
+        testing_support::TempDir dir;
+        EXPECT_EQ(reader.CopyTo(0, dir.file("out").c_str()), -1) << c.what;
+    }
+}
+
+} // namespace
