@@ -1,0 +1,185 @@
+// Option parsing of the q4sim command line.
+#include "tools/q4sim/lib/command_line.h"
+
+#include "tools/q4sim/lib/raw_scan_writer.h"
+#include "tools/q4sim/lib/station_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <string_view>
+
+namespace q4sim {
+
+namespace {
+
+constexpr int kExitWritten = 0, kExitFailed = 1, kExitUsage = 2;
+
+constexpr const char* kHelp =
+    "Usage: q4sim raw --out FILE [options]\n"
+    "       q4sim station --out FILE [--name NAME] [options]\n"
+    "       q4sim --help\n"
+    "\n"
+    "Simulates a scanner standing in a room and writes what it records: a raw scan (.q4r),\n"
+    "or a station archive (.q4a) with the raw scan and its side files. The same options and\n"
+    "seed always give the same bytes. An existing output file is replaced.\n"
+    "\n"
+    "Options:\n"
+    "  --version V        raw scan file version, 1 to 14 (default 14)\n"
+    "  --mode K           scan mode, 0 to 7 (default 6)\n"
+    "  --columns N        column records in the file (default 64)\n"
+    "  --points M         points per column, 1 to 1000 (default 100)\n"
+    "  --passes P         passes per grid column, 1, 2 or 4 (default: the scan mode's)\n"
+    "  --seed S           seed of the failed measures (default 1)\n"
+    "  --invalid F        share of failed measures, spread evenly over no echo, weak echo,\n"
+    "                     invalid distance, wrong pulse, too short and too long (default 0)\n"
+    "  --room W,D,H       room size in metres (default 24,18,8)\n"
+    "  --position X,Y,Z   scanner position in the room in metres (default 0.45 W, 0.5 D, 0.4 H)\n"
+    "  --tilt A,B         instrument tilt about X and Y in degrees (default none)\n"
+    "  --gps LAT,LON,ALT  station position in degrees and metres (default none)\n"
+    "  --serial TEXT      instrument serial number (default Q410PS300000)\n"
+    "  --name NAME        station name, for the archive's entries (default Station001)\n";
+
+bool parseNumber(std::string_view text, double& value)
+{
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+template <typename Integer>
+bool parseNumber(std::string_view text, Integer& value)
+{
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end;
+}
+
+// Exactly count comma-separated numbers.
+bool parseList(std::string_view text, double* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const size_t comma = i + 1 < count ? text.find(',') : std::string_view::npos;
+        if ((i + 1 < count) == (comma == std::string_view::npos) || !parseNumber(text.substr(0, comma), values[i]))
+            return false;
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return true;
+}
+
+struct Options {
+    bool station = false;
+    std::string out;
+    StationSpec spec;
+    bool roomGiven = false, positionGiven = false;
+    double room[3] = {24, 18, 8};
+    double position[3] = {};
+};
+
+// Applies one option and its value: "" when applied, the error text, or null for an unknown option.
+const char* applyOption(Options& o, std::string_view option, std::string_view value)
+{
+    ScanSpec& s = o.spec.scan;
+    if (option == "--out")
+        o.out = value;
+    else if (option == "--name")
+        o.spec.name = value;
+    else if (option == "--serial")
+        s.serialNumber = value;
+    else if (option == "--version")
+        return parseNumber(value, s.version) ? "" : "--version needs a whole number";
+    else if (option == "--mode")
+        return parseNumber(value, s.mode) ? "" : "--mode needs a whole number";
+    else if (option == "--columns")
+        return parseNumber(value, s.columns) ? "" : "--columns needs a whole number";
+    else if (option == "--points")
+        return parseNumber(value, s.pointsPerColumn) ? "" : "--points needs a whole number";
+    else if (option == "--passes")
+        return parseNumber(value, s.passes) && s.passes != 0 ? "" : "--passes needs 1, 2 or 4";
+    else if (option == "--seed")
+        return parseNumber(value, s.seed) ? "" : "--seed needs a whole number from 0";
+    else if (option == "--invalid") {
+        double share;
+        if (!parseNumber(value, share))
+            return "--invalid needs a number";
+        s.invalid = {share / 6, share / 6, share / 6, share / 6, share / 6, share / 6};
+    } else if (option == "--room") {
+        o.roomGiven = true;
+        return parseList(value, o.room, 3) ? "" : "--room needs three numbers: W,D,H";
+    } else if (option == "--position") {
+        o.positionGiven = true;
+        return parseList(value, o.position, 3) ? "" : "--position needs three numbers: X,Y,Z";
+    } else if (option == "--tilt") {
+        double degrees[2];
+        if (!parseList(value, degrees, 2))
+            return "--tilt needs two numbers: A,B";
+        s.pose.tilted = true;
+        s.pose.aboutX = degrees[0] * std::numbers::pi / 180;
+        s.pose.aboutY = degrees[1] * std::numbers::pi / 180;
+    } else if (option == "--gps") {
+        double gps[3];
+        if (!parseList(value, gps, 3))
+            return "--gps needs three numbers: LAT,LON,ALT";
+        s.gps = {true, gps[0], gps[1], gps[2]};
+    } else
+        return nullptr;
+    return "";
+}
+
+int usage(std::ostream& err, const std::string& message)
+{
+    err << "q4sim: " << message << "\nTry 'q4sim --help'.\n";
+    return kExitUsage;
+}
+
+} // namespace
+
+int runCommandLine(int argc, const char* const argv[], std::ostream& out, std::ostream& err)
+{
+    if (argc < 2)
+        return usage(err, "a command is needed: raw or station");
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        out << kHelp;
+        return kExitWritten;
+    }
+    if (command != "raw" && command != "station")
+        return usage(err, "unknown command '" + std::string(command) + "'");
+    Options o;
+    o.station = command == "station";
+    for (int i = 2; i < argc; i += 2) {
+        const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            out << kHelp;
+            return kExitWritten;
+        }
+        if (i + 1 >= argc)
+            return usage(err, std::string(option) + " needs a value");
+        const char* error = applyOption(o, option, argv[i + 1]);
+        if (error == nullptr)
+            return usage(err, "unknown option " + std::string(option));
+        if (*error != '\0')
+            return usage(err, error);
+    }
+    if (o.out.empty())
+        return usage(err, "--out FILE is needed");
+    ScanSpec& scan = o.spec.scan;
+    if (o.roomGiven) {
+        if (!(o.room[0] > 0 && o.room[1] > 0 && o.room[2] > 0 && o.room[0] <= 10000 && o.room[1] <= 10000 && o.room[2] <= 10000))
+            return usage(err, "the room sizes must be above 0 and at most 10000 metres");
+        scan.scene = Scene::standardRoom(o.room[0], o.room[1], o.room[2]);
+    }
+    scan.pose.position = o.positionGiven ? Vec3{o.position[0], o.position[1], o.position[2]}
+                                         : Vec3{0.45 * o.room[0], 0.5 * o.room[1], 0.4 * o.room[2]};
+    if (const char* error = ScanModel(scan).error())
+        return usage(err, error);
+    const int result = o.station ? writeStationFile(o.spec, o.out.c_str()) : writeRawScanFile(scan, o.out.c_str());
+    if (result != kWritten) {
+        err << "q4sim: cannot write " << o.out << (result == kCreateFailed ? ": the file cannot be created\n" : "\n");
+        return kExitFailed;
+    }
+    return kExitWritten;
+}
+
+} // namespace q4sim

@@ -1,0 +1,128 @@
+// Station archives of the synthetic scanner.
+#include "tools/q4sim/lib/station_writer.h"
+
+#include "archive/archive_builder.h"
+#include "core/qls_file_stream.h"
+#include "core/qls_memory_stream.h"
+#include "tools/q4sim/lib/raw_scan_writer.h"
+
+#include <cmath>
+#include <memory>
+
+namespace q4sim {
+
+namespace {
+
+// Entries up to this size are made in memory; larger ones (big raw scans) on disk.
+constexpr int64_t kInMemoryLimit = 32 << 20;
+constexpr uint64_t kFileBufferSize = 1 << 20;
+
+std::string millimetres(double metres) { return std::to_string(std::llround(metres * 1000)); }
+
+std::string scanNotes(const StationSpec& spec)
+{
+    const ScanSpec& s = spec.scan;
+    return "[Station]\r\nName=" + spec.name + "\r\nSerial=" + s.serialNumber + "\r\n[Scan]\r\nFile=" + spec.name +
+           ".q4r\r\nVersion=" + std::to_string(s.version) + "\r\nScanMode=" + std::to_string(s.mode) +
+           "\r\nColumns=" + std::to_string(s.columns) + "\r\nPointsPerColumn=" + std::to_string(s.pointsPerColumn) +
+           "\r\nPasses=" + std::to_string(s.effectivePasses()) + "\r\nSeed=" + std::to_string(s.seed) + "\r\n";
+}
+
+std::string stationNotes(const StationSpec& spec)
+{
+    const Scene& scene = spec.scan.scene;
+    const Vec3 size = scene.roomMax - scene.roomMin, at = spec.scan.pose.position - scene.roomMin;
+    return "Synthetic station " + spec.name + "\r\nRoom " + millimetres(size.x) + " x " + millimetres(size.y) + " x " +
+           millimetres(size.z) + " mm with " + std::to_string(scene.obstacles.size()) + " obstacles\r\nScanner at " +
+           millimetres(at.x) + ", " + millimetres(at.y) + ", " + millimetres(at.z) + " mm from the room's corner\r\n";
+}
+
+StationEntry textEntry(std::string name, std::string text)
+{
+    const int64_t size = int64_t(text.size());
+    return {std::move(name), size, [text = std::move(text)](QLSStream& out) {
+                return out.Write(text.data(), int64_t(text.size())) == int64_t(text.size()) ? kWritten : kWriteFailed;
+            }};
+}
+
+// The entries' streams and temporary files, removed whatever happens.
+class Scratch {
+public:
+    ~Scratch()
+    {
+        streams_.clear();
+        for (const std::string& path : files_)
+            QLSFileStream::remove(path.c_str());
+    }
+
+    QLSStream* make(int64_t size)
+    {
+        if (size <= kInMemoryLimit) {
+            streams_.push_back(std::make_unique<QLSMemoryStream>(uint64_t(size)));
+            return streams_.back().get();
+        }
+        const qlsCore::QLSString path = QLSFileStream::getTempFileName();
+        if (path.IsEmpty())
+            return nullptr;
+        files_.emplace_back(path.getCString());
+        auto file = std::make_unique<QLSFileStream>(kFileBufferSize);
+        if (file->Open(path, QLSFileStream::ofCreateAlways | QLSFileStream::ofReadWrite) != 0)
+            return nullptr;
+        streams_.push_back(std::move(file));
+        return streams_.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<QLSStream>> streams_;
+    std::vector<std::string> files_;
+};
+
+} // namespace
+
+std::vector<StationEntry> stationEntries(const StationSpec& spec)
+{
+    std::vector<StationEntry> entries;
+    auto model = std::make_shared<ScanModel>(spec.scan);
+    entries.push_back({spec.name + ".q4r", rawScanSize(spec.scan),
+                       [model](QLSStream& out) { return writeRawScan(*model, out); }});
+    entries.push_back(textEntry(spec.name + ".q4m", scanNotes(spec)));
+    entries.push_back(textEntry(spec.name + ".txt", stationNotes(spec)));
+    return entries;
+}
+
+int packStation(const StationSpec& spec, const std::vector<StationEntry>& entries, QLSStreamer& out)
+{
+    Scratch scratch;
+    QLSArchiveFileBuilder builder;
+    builder.UniqueID(spec.uniqueId);
+    builder.SetSource(spec.source.c_str());
+    builder.SetTarget(spec.target.c_str());
+    for (const StationEntry& entry : entries) {
+        QLSStream* stream = scratch.make(entry.size);
+        if (!stream)
+            return kCreateFailed;
+        const int result = entry.write(*stream);
+        if (result != kWritten)
+            return result;
+        if (stream->Sync() < 0 || stream->SetPosition(0) != 0)
+            return kWriteFailed;
+        if (builder.Add(stream, entry.name.c_str(), "") < 0)
+            return kArchiveFailed;
+    }
+    return builder.SaveTo(&out) == 0 ? kWritten : kArchiveFailed;
+}
+
+int writeStation(const StationSpec& spec, QLSStreamer& out) { return packStation(spec, stationEntries(spec), out); }
+
+int writeStationFile(const StationSpec& spec, const char* path)
+{
+    if (ScanModel(spec.scan).error())
+        return kBadSpec;
+    QLSFileStream file(kFileBufferSize);
+    if (file.Open(path, QLSFileStream::ofCreateAlways | QLSFileStream::ofWrite) != 0)
+        return kCreateFailed;
+    const int result = writeStation(spec, file);
+    return file.Close() < 0 && result == kWritten ? kWriteFailed : result;
+}
+
+} // namespace q4sim
