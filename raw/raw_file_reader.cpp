@@ -1,0 +1,754 @@
+// The raw scan reader: header and instrument block, the pulse-width function of a read, the
+// equalization pass, the column loop with its callbacks and the preview image.
+#include "raw/raw_file_reader.h"
+
+#include "core/debug.h"
+#include "core/qls_progress.h"
+#include "geometry/rotations.h"
+#include "geometry/scalars.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr int kDebugContext = 3040;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = std::numbers::pi;
+
+// Equalization histogram: reflectance x 32767.5, counted in bins of 16.
+constexpr double kReflectanceToHistogram = 32767.5;
+constexpr int kHistogramBins = 4096;
+constexpr int kHistogramBinWidth = 16;
+constexpr double kHistogramCeiling = 65535;
+// The lowest vertical start before any column has been seen: above every real one.
+constexpr uint32_t kNoVerticalStart = 0x8000000;
+
+constexpr int kEqualizationProgressShare = 40;
+constexpr int kColumnProgressShare = 60;
+constexpr unsigned kWeakEchoPulseWidth = 3072;
+constexpr double kDefaultGamma = 2.2;
+constexpr int kPreviewRowStep = 4;
+
+// Scan mode 5 stores its passes at vertical starts closer together than they were taken.
+constexpr int32_t kScanModeSplitPasses = 5;
+// Columns of these scan modes taken at these vertical starts carry the horizontal angle that
+// the following columns are converted with.
+constexpr int32_t kScanModeReferenceColumns = 6;
+constexpr uint32_t kReferenceVerticalStart = 45000;
+constexpr uint32_t kReferenceVerticalStartSplitPasses = 45046;
+
+// The pass of a column from its vertical start above the lowest one, millidegrees.
+int passOfOffset(int64_t offset)
+{
+    switch (offset) {
+    case 23:
+    case 45:
+        return 1;
+    case 46:
+    case 90:
+        return 2;
+    case 69:
+    case 135:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// The vertical start offset a scan mode 5 pass was really taken at.
+int64_t splitPassOffset(int64_t offset)
+{
+    switch (offset) {
+    case 69:
+        return 135;
+    case 46:
+        return 90;
+    case 23:
+        return 46;
+    default:
+        return offset;
+    }
+}
+
+} // namespace
+
+QLSRawFileReader::QLSRawFileReader(QLSStream* stream) : stream_(stream)
+{
+    std::fill(std::begin(savedCoefficients_), std::end(savedCoefficients_), kNaN);
+}
+
+const char* QLSRawFileReader::_classname() { return "QLSRawFileReader"; }
+
+QLSRawFileReader::~QLSRawFileReader()
+{
+    if (ownsStream_)
+        delete stream_;
+}
+
+uint32_t QLSRawFileReader::CalcPointFlags(const __QLSRawFilePoint& point)
+{
+    return psGetDataFlags(point.pulseWidth, point.distance, (flags_ & rfWeakBelow3072) ? kWeakEchoPulseWidth : 0);
+}
+
+bool QLSRawFileReader::OnDescriptorRead(const __QLSRawFileDescriptor&, const __QLSRawAdvInfo&) { return false; }
+
+bool QLSRawFileReader::OnInstrumentRead(const __QLSRawFileInstrument&) { return false; }
+
+bool QLSRawFileReader::OnColumnHeaderRead(const __QLSRawFileColumnHeader&) { return false; }
+
+bool QLSRawFileReader::OnColumnRead(const __QLSRawFileDescriptor&, const __QLSRawAdvInfo&,
+                                    const __QLSRawFileColumnHeader&, int, const __QLSRawFilePoint*)
+{
+    return false;
+}
+
+bool QLSRawFileReader::OnColumnRead2(const __QLSRawFileDescriptor&, const __QLSRawAdvInfo&,
+                                     const __QLSRawFileColumnHeader&, int, const __QLSRawFilePoint*,
+                                     const __QLSConvertedPoint*)
+{
+    return false;
+}
+
+bool QLSRawFileReader::OnPointRead(uint32_t, const __QLSRawFilePoint&) { return false; }
+
+bool QLSRawFileReader::OnPhaseChanging(__QLSReadingPhase, __QLSReadingPhase) { return false; }
+
+bool QLSRawFileReader::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRawFileColumnHeader&, uint32_t,
+                                 const __QLSRawFilePoint&, const __QLSConvertedPoint&)
+{
+    return false;
+}
+
+bool QLSRawFileReader::OnReadEnd(const __QLSRawFileDescriptor&, const __QLSRawAdvInfo&) { return false; }
+
+bool QLSRawFileReader::DoDescriptorRead() { return OnDescriptorRead(descriptor_, advInfo_); }
+
+bool QLSRawFileReader::DoInstrumentRead() { return OnInstrumentRead(instrument_); }
+
+bool QLSRawFileReader::DoColumnHeaderRead() { return OnColumnHeaderRead(columnHeader_); }
+
+bool QLSRawFileReader::DoColumnRead()
+{
+    return OnColumnRead(descriptor_, advInfo_, columnHeader_, passIndex_, points_);
+}
+
+bool QLSRawFileReader::DoColumnRead2()
+{
+    return OnColumnRead2(descriptor_, advInfo_, columnHeader_, passIndex_, points_, converted_);
+}
+
+bool QLSRawFileReader::DoPointRead(uint32_t flags, const __QLSRawFilePoint& point)
+{
+    return OnPointRead(flags, point);
+}
+
+bool QLSRawFileReader::DoMeasure(uint32_t flags, const __QLSRawFilePoint& point,
+                                 const __QLSConvertedPoint& converted)
+{
+    return OnMeasure(descriptor_, columnHeader_, flags, point, converted);
+}
+
+bool QLSRawFileReader::DoReadEnd() { return OnReadEnd(descriptor_, advInfo_); }
+
+QLSStream* QLSRawFileReader::SetStream(QLSStream* stream)
+{
+    if (stream_ == nullptr) {
+        if (phase_ == rpIdle)
+            stream_ = stream;
+        return nullptr;
+    }
+    QLSStream* previous = stream_;
+    if (ownsStream_) {
+        delete previous;
+        previous = nullptr;
+    }
+    stream_ = stream;
+    ownsStream_ = false;
+    return previous;
+}
+
+uint32_t QLSRawFileReader::SetFlags(uint32_t flags)
+{
+    const uint32_t previous = flags_;
+    flags_ = flags;
+    return previous;
+}
+
+bool QLSRawFileReader::GetDescriptor(__QLSRawFileDescriptor& descriptor) const
+{
+    descriptor = descriptor_;
+    return phase_ != rpHeader;
+}
+
+bool QLSRawFileReader::GetAdvancedInfo(__QLSRawAdvInfo& passes) const
+{
+    passes = advInfo_;
+    return phase_ != rpHeader;
+}
+
+bool QLSRawFileReader::GetInstrument(__QLSRawFileInstrument& instrument) const
+{
+    instrument = instrument_;
+    return phase_ != rpHeader;
+}
+
+int QLSRawFileReader::Read(bool headerOnly) { return readFile(headerOnly, nullptr); }
+
+int QLSRawFileReader::ReadPreview(__QLSRawFilePreview& preview)
+{
+    preview = {0, 0, nullptr};
+    const int result = readFile(false, &preview);
+    preview_ = nullptr;
+    if (result < 0) {
+        delete[] preview.pixels;
+        preview = {0, 0, nullptr};
+    }
+    return result;
+}
+
+double QLSRawFileReader::convertPulseWidthToReflectance(const __QLSRawFilePoint& point) const
+{
+    const double reflectance = (flags_ & rfFixedReflectance)
+                                   ? sqr(point.distance * (point.pulseWidth / 10000.0) / 3000000.0)
+                                   : psPulseWidthToUnit(point.pulseWidth, point.distance);
+    if (reflectance < 0)
+        dbg::show1(kDebugContext, "- Strange corrected pulse width: %0.4f\n", reflectance);
+    return reflectance;
+}
+
+int QLSRawFileReader::readFile(bool headerOnly, __QLSRawFilePreview* preview)
+{
+    const int savedMinimumRange = RezAV90::MinimumRange();
+    const int savedMaximumRange = RezAV90::MaximumRange();
+    if (stream_ == nullptr)
+        return kRawReadNoStream;
+    theProgress.Progress(0);
+
+    uint8_t header[kRawFileHeaderSize];
+    if (!readExactly(header, sizeof header))
+        return kRawReadFileHeader;
+    rawDecodeFileHeader(header, fileHeader_);
+    int result = readDescriptor();
+    if (result < 0)
+        return result;
+    result = readInstrument();
+    if (result < 0)
+        return result;
+    if (!progress(phase_, 0))
+        return kRawReadCancelled;
+
+    installPulseWidthFunction();
+    changePhase(rpHeader);
+    DoDescriptorRead();
+    DoInstrumentRead();
+    if (headerOnly)
+        return 1;
+
+    RezAV90::MinimumRange(instrument_.minimumRange);
+    RezAV90::MaximumRange(instrument_.maximumRange);
+    preview_ = preview;
+    result = readColumns();
+    if (!(flags_ & rfKeepPulseWidthFunction))
+        restorePulseWidthFunction();
+    changePhase(rpIdle);
+    // A refusal at the very end still fails a read that succeeded; a failure keeps its own code.
+    if (!progress(rpIdle, descriptor_.columnCount) && result >= 0)
+        result = kRawReadCancelled;
+    theProgress.Progress(0);
+    RezAV90::MinimumRange(savedMinimumRange);
+    RezAV90::MaximumRange(savedMaximumRange);
+    return result;
+}
+
+int QLSRawFileReader::readDescriptor()
+{
+    const uint32_t version = fileHeader_.version;
+    const RawDescriptorLayout layout = rawDescriptorLayout(version);
+    std::memset(&descriptor_, 0, sizeof descriptor_);
+    uint8_t bytes[kRawDescriptorSize];
+    const bool clearGps = flags_ & rfClearGps;
+    if (layout.singleBlock) {
+        if (!readExactly(bytes, rawDescriptorFileSize(version)))
+            return kRawReadDescriptorBlock;
+        const uint8_t* field = bytes;
+        for (const RawFieldSpan& span : layout.fields) {
+            rawDecodeSpan(&descriptor_, span, field);
+            field += span.fileSize();
+        }
+        if (clearGps)
+            descriptor_.gpsFirst = descriptor_.gpsSecond = descriptor_.gpsAltitude = 0;
+    } else {
+        for (size_t n = 0; n < layout.fields.size(); ++n) {
+            const RawFieldSpan& span = layout.fields[n];
+            if (!readExactly(bytes, span.fileSize()))
+                return n == 0 ? kRawReadDescriptorMagic : kRawReadDescriptorField - int(n);
+            rawDecodeSpan(&descriptor_, span, bytes);
+            if (clearGps && span.offset == offsetof(__QLSRawFileDescriptor, gpsAltitude))
+                descriptor_.gpsFirst = descriptor_.gpsSecond = descriptor_.gpsAltitude = 0;
+        }
+        for (uint32_t n = 1; n <= layout.reservedBytes; ++n)
+            if (!readExactly(bytes, 1))
+                return kRawReadDescriptorReserved - int(n);
+    }
+    rawAdjustDescriptor(version, descriptor_);
+    advInfo_ = rawMakeAdvInfo(descriptor_);
+    return 0;
+}
+
+int QLSRawFileReader::readInstrument()
+{
+    const uint32_t version = fileHeader_.version;
+    if (!rawHasInstrumentBlock(version)) {
+        rawDefaultInstrument(instrument_);
+    } else {
+        uint8_t bytes[kRawInstrumentDataSize];
+        if (!readExactly(bytes, kRawInstrumentHeaderSize))
+            return kRawReadInstrumentHeader;
+        std::memset(&instrument_, 0, sizeof instrument_);
+        rawDecodeInstrumentHeader(bytes, instrument_);
+        if (instrument_.blockType != 1 && instrument_.blockType != 2)
+            return kRawReadInstrumentType;
+        if (instrument_.dataSize > kRawInstrumentDataSize)
+            return kRawReadInstrumentSize;
+        if (!readExactly(bytes, instrument_.dataSize))
+            return kRawReadInstrumentData;
+        rawDecodeInstrumentData(bytes, instrument_.dataSize, instrument_);
+    }
+    rawAdjustInstrument(version, instrument_);
+    return 0;
+}
+
+void QLSRawFileReader::installPulseWidthFunction()
+{
+    savedValid_ = psPulseWidthGetParameters(savedOrder_, savedCoefficients_);
+    int order = 0;
+    const double* coefficients = nullptr;
+    if (pulseWidthOverride.use) {
+        order = pulseWidthOverride.order;
+        coefficients = pulseWidthOverride.coefficients;
+    } else if (!(flags_ & rfKeepPulseWidthFunction)) {
+        order = instrument_.pulseWidthOrder;
+        coefficients = instrument_.pulseWidthCoefficients;
+    }
+    if (coefficients != nullptr && order >= 2) {
+        psPulseWidthSetParameters(order, coefficients);
+    } else {
+        order = savedOrder_;
+        coefficients = savedCoefficients_;
+    }
+    if (observer != nullptr)
+        observer->UsingPulseWidthParameters(order, coefficients);
+}
+
+void QLSRawFileReader::restorePulseWidthFunction()
+{
+    if (savedValid_)
+        psPulseWidthSetParameters(savedOrder_, savedCoefficients_);
+    else
+        psPulseWidthResetParameters();
+}
+
+int QLSRawFileReader::readColumns()
+{
+    const int32_t columnCount = descriptor_.columnCount;
+    const int32_t pointsPerColumn = descriptor_.pointsPerColumn;
+    // The point buffers have a fixed size, so counts from the file are refused before any loop.
+    if (pointsPerColumn < 1 || pointsPerColumn > kPointBufferSize)
+        return kRawReadPointsPerColumn;
+    if (columnCount < 0)
+        return kRawReadColumnCount;
+    if (observer != nullptr) {
+        reportFileInfo();
+        if (!progress(phase_, 0))
+            return kRawReadCancelled;
+    }
+    firstColumn_ = stream_->GetPosition();
+    if (firstColumn_ < 0)
+        return kRawReadColumnHeader;
+    recordSize_ = rawColumnRecordSize(fileHeader_.version, pointsPerColumn);
+    if (preview_ != nullptr) {
+        const int result = startPreview();
+        if (result < 0)
+            return result;
+    }
+
+    const bool scale255 = flags_ & rfScale255;
+    const bool scale65535 = flags_ & rfScale65535;
+    scale_ = scale255 == scale65535 ? 1 : scale255 ? 255 : 65535;
+    lowestVerticalStart_ = kNoVerticalStart;
+    equalizationLow_ = 0;
+    equalizationHigh_ = kHistogramCeiling;
+    int progressBase = 0;
+    if ((flags_ & rfEqualize) && !(flags_ & rfPulseWidthIntensity)) {
+        const int result = equalize();
+        if (result < 0)
+            return result;
+        progressBase = kEqualizationProgressShare;
+    }
+    chooseGamma();
+    settleGeometry();
+
+    for (int32_t i = 0; i < columnCount; ++i) {
+        theProgress.Progress(int(int64_t(i) * kColumnProgressShare / columnCount) + progressBase);
+        changePhase(rpColumn);
+        if (!progress(rpColumn, i))
+            return kRawReadCancelled;
+        const int result = readColumn(i);
+        if (result < 0)
+            return result;
+        if (result > 0)
+            continue;
+        if (!progress(phase_, i + 1))
+            return kRawReadCancelled;
+    }
+    if (flags_ & rfReverseColumns)
+        stream_->SetPosition(firstColumn_ + int64_t(columnCount) * recordSize_);
+    DoReadEnd();
+    return 0;
+}
+
+void QLSRawFileReader::reportFileInfo()
+{
+    __QLSRawFileInfo info{};
+    info.fileSize = stream_->GetSize();
+    info.columnCount = descriptor_.columnCount;
+    info.pointsPerColumn = descriptor_.pointsPerColumn;
+    // A serial filling its whole field has no terminator; the copy stops at the field's end.
+    const size_t serialLength = strnlen(descriptor_.serialNumber, sizeof descriptor_.serialNumber);
+    std::memcpy(info.serialNumber, descriptor_.serialNumber, std::min(serialLength, sizeof info.serialNumber - 1));
+    std::memcpy(info.scanFirmware, descriptor_.scanFirmware, sizeof descriptor_.scanFirmware);
+    std::memcpy(info.edmFirmware, descriptor_.edmFirmware, sizeof descriptor_.edmFirmware);
+    observer->FileInfo(info);
+}
+
+int QLSRawFileReader::startPreview()
+{
+    previewStep_ = int(kPreviewRowStep * advInfo_.passes * advInfo_.passes);
+    // The pixels are sized from counts in the file: they must describe columns the stream holds.
+    const int64_t size = stream_->GetSize();
+    if (size < firstColumn_ || descriptor_.columnCount > (size - firstColumn_) / recordSize_)
+        return kRawReadPreviewBeyondEnd;
+    preview_->width = uint32_t(descriptor_.columnCount / previewStep_);
+    preview_->height = uint32_t(descriptor_.pointsPerColumn / kPreviewRowStep);
+    if (preview_->width > 0 && preview_->height > 0)
+        preview_->pixels = new uint8_t[size_t(preview_->width) * preview_->height]();
+    return 0;
+}
+
+int QLSRawFileReader::equalize()
+{
+    const int32_t columnCount = descriptor_.columnCount;
+    const bool version1 = fileHeader_.version < kRawVersionWithDescriptorMagic;
+    changePhase(rpEqualization);
+    if (!progress(rpEqualization, 0))
+        return kRawReadCancelled;
+    uint32_t histogram[kHistogramBins] = {};
+    for (int32_t c = 0; c < columnCount; ++c) {
+        theProgress.Progress(int(int64_t(c) * kEqualizationProgressShare / columnCount));
+        changePhase(rpColumn);
+        int result = nextColumnHeader(version1 ? kRawReadEqualizationHeaderV1 : kRawReadEqualizationHeader,
+                                      kRawReadEqualizationPoints);
+        if (result < 0)
+            return result;
+        if (result > 0)
+            continue;
+        // Version 1 files keep no lowest vertical start, so all their columns are pass 0.
+        const uint32_t start = columnHeader_.verticalStart;
+        if (!version1 && start != 0 && start < lowestVerticalStart_)
+            lowestVerticalStart_ = start;
+        result = readColumnPoints(kRawReadEqualizationPoints);
+        if (result < 0)
+            return result;
+        EchoCounts counts{};
+        if (!previewSkipsColumn(c))
+            examineColumn(counts, histogram);
+        if (temperatureLog != nullptr)
+            writeTemperatureLine(c, counts);
+        if (!progress(rpEqualization, c + 1))
+            return kRawReadCancelled;
+    }
+    if (stream_->SetPosition(firstColumn_) != firstColumn_)
+        return version1 ? kRawReadColumnHeaderV1 : kRawReadColumnHeader;
+
+    int high = 0;
+    for (int bin = kHistogramBins - 1; bin >= 1 && high == 0; --bin)
+        if (histogram[bin] != 0)
+            high = bin;
+    int low = high;
+    for (int bin = 0; bin < high; ++bin)
+        if (histogram[bin] != 0) {
+            low = bin;
+            break;
+        }
+    equalizationLow_ = double(kHistogramBinWidth) * low;
+    equalizationHigh_ = double(kHistogramBinWidth) * high + (kHistogramBinWidth - 1);
+    if (observer != nullptr)
+        observer->EqualizationDone(equalizationLow_ / kReflectanceToHistogram,
+                                   equalizationHigh_ / kReflectanceToHistogram,
+                                   equalizationLow_ * scale_ / kReflectanceToHistogram,
+                                   equalizationHigh_ * scale_ / kReflectanceToHistogram);
+    return 0;
+}
+
+void QLSRawFileReader::examineColumn(EchoCounts& counts, uint32_t* histogram)
+{
+    const int step = preview_ != nullptr ? kPreviewRowStep : 1;
+    for (int j = 0; j < descriptor_.pointsPerColumn; j += step) {
+        const uint32_t flags = CalcPointFlags(points_[j]);
+        if (flags != 0) {
+            counts.noEcho += (flags & psNoEcho) != 0;
+            counts.lowEcho += (flags & psLowEcho) != 0;
+            counts.wrongPulse += (flags & psWrongPulse) != 0;
+            counts.distShort += (flags & psDistShort) != 0;
+            counts.distLong += (flags & psDistLong) != 0;
+            continue;
+        }
+        const double reflectance = convertPulseWidthToReflectance(points_[j]);
+        const double scaled = reflectance * kReflectanceToHistogram;
+        if (reflectance > 0 && scaled < kHistogramCeiling)
+            ++histogram[int(scaled) / kHistogramBinWidth];
+    }
+}
+
+void QLSRawFileReader::writeTemperatureLine(int column, const EchoCounts& counts)
+{
+    // The temperature goes through to_chars so that the log never takes the locale's decimal comma.
+    char temperature[32];
+    *std::to_chars(temperature, temperature + sizeof temperature - 1, columnHeader_.edmTemperature / 10.0,
+                   std::chars_format::fixed, 1)
+         .ptr = '\0';
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Column #%05d    EDM Temp: %s  TotPt: %5d  NoEcho: %5d  LowEcho: %5d  WrongPulse: %5d  "
+                  "DistShort: %5d  DistLong: %5d",
+                  column, temperature, descriptor_.pointsPerColumn, counts.noEcho, counts.lowEcho,
+                  counts.wrongPulse, counts.distShort, counts.distLong);
+    temperatureLog->WriteLn(line);
+}
+
+void QLSRawFileReader::chooseGamma()
+{
+    double exponent = gammaExponent;
+    if (exponent < 0) {
+        exponent = instrument_.gamma < 0 ? kDefaultGamma : instrument_.gamma;
+        exponent = exponent > 0 ? 1 / exponent : 0;
+    }
+    // An exponent never set by the owner (NaN) means no gamma rather than NaN intensities.
+    applyGamma_ = (flags_ & rfGamma) && exponent > 0;
+    gamma_ = exponent;
+}
+
+void QLSRawFileReader::settleGeometry()
+{
+    capturedHorizontalAngle_ = 0;
+    correctionStep_ = kRawCorrectionTableSize / descriptor_.pointsPerColumn;
+    const double correction =
+        verticalAngleCorrection * kPi / 180 - instrument_.verticalZeroOffset * kPi / 180000;
+    qlsSinCos(correction, correctionSin_, correctionCos_);
+}
+
+int QLSRawFileReader::readColumn(int index)
+{
+    const uint32_t version = fileHeader_.version;
+    const bool version1 = version < kRawVersionWithDescriptorMagic;
+    const int headerError = version1 ? kRawReadColumnHeaderV1 : kRawReadColumnHeader;
+    if ((flags_ & rfReverseColumns) &&
+        stream_->SetPosition(firstColumn_ + int64_t(descriptor_.columnCount - 1 - index) * recordSize_) < 0)
+        return headerError;
+    int result = nextColumnHeader(headerError, kRawReadColumnPoints);
+    if (result != 0)
+        return result;
+
+    const int64_t offset = int64_t(columnHeader_.verticalStart) - lowestVerticalStart_;
+    const int pass = passOfOffset(offset);
+    passIndex_ = pass % int(advInfo_.passes);
+    DoColumnHeaderRead();
+    const double startAngle = descriptor_.scanMode == kScanModeSplitPasses
+                                  ? double(splitPassOffset(offset) + lowestVerticalStart_)
+                                  : double(columnHeader_.verticalStart) + instrument_.passVerticalStartOffset[pass];
+    result = readColumnPoints(kRawReadColumnPoints);
+    if (result < 0)
+        return result;
+    frame_.startAngle = startAngle * kPi / 180000;
+    frame_.step = columnHeader_.verticalSpan * kPi / 180000 / descriptor_.pointsPerColumn;
+    if (flags_ & rfClearTilt)
+        columnHeader_.tiltX = columnHeader_.tiltY = columnHeader_.tiltZ = kRawTiltNone;
+    DoColumnRead();
+
+    const uint32_t start = columnHeader_.verticalStart;
+    const bool referenceColumn =
+        (descriptor_.scanMode == kScanModeReferenceColumns && start == kReferenceVerticalStart) ||
+        (descriptor_.scanMode == kScanModeSplitPasses &&
+         (start == kReferenceVerticalStart || start == kReferenceVerticalStartSplitPasses));
+    if (preview_ == nullptr && referenceColumn)
+        capturedHorizontalAngle_ = columnHeader_.horizontalAngle;
+    if (previewSkipsColumn(index))
+        return 0;
+    setUpColumnFrame();
+    convertColumn(index);
+    return 0;
+}
+
+void QLSRawFileReader::setUpColumnFrame()
+{
+    const uint32_t version = fileHeader_.version;
+    if (version >= kRawVersionWithFreeSpan) {
+        const uint32_t angle = capturedHorizontalAngle_ != 0 ? capturedHorizontalAngle_ : columnHeader_.horizontalAngle;
+        qlsSinCos(angle * kPi / 180000000, frame_.sinTheta, frame_.cosTheta);
+        return;
+    }
+    // Encoder counts before version 9 run the other way round.
+    const double theta = version < kRawVersionWithMicrodegrees
+                             ? columnHeader_.horizontalAngle * kPi * 2 / -double(kRawEncoderCountsPerTurn)
+                             : columnHeader_.horizontalAngle * kPi / 180000000;
+    qlsSinCos(theta, frame_.sinTheta, frame_.cosTheta);
+    // The optical centre turns with the head, whose angle is counted from the y axis: hence the
+    // cosine in the place of the sine.
+    qlsRotate2D(frame_.offsetX, frame_.offsetY, instrument_.offsetX / 1e6, instrument_.offsetY / 1e6,
+                frame_.cosTheta, frame_.sinTheta);
+    frame_.offsetZ = instrument_.offsetZ / 1e6;
+}
+
+void QLSRawFileReader::convertColumn(int index)
+{
+    changePhase(rpConverting);
+    const int step = preview_ != nullptr ? kPreviewRowStep : 1;
+    const __QLSConvertedPoint invalid = {kNaN, kNaN, kNaN, kNaN};
+    // A preview converts every fourth measure; the others must not keep a former column's values.
+    if (step > 1)
+        std::fill(converted_, converted_ + descriptor_.pointsPerColumn, invalid);
+    for (int j = 0; j < descriptor_.pointsPerColumn; j += step) {
+        const __QLSRawFilePoint& point = points_[j];
+        const uint32_t flags = CalcPointFlags(point);
+        DoPointRead(flags, point);
+        __QLSConvertedPoint& converted = converted_[j];
+        converted = invalid;
+        if (flags == 0)
+            convertMeasure(j, point, converted);
+        DoMeasure(flags, point, converted);
+        if (preview_ != nullptr)
+            drawPreviewPixel(index / previewStep_, j / kPreviewRowStep, converted.intensity);
+    }
+    DoColumnRead2();
+    changePhase(rpColumnDone);
+}
+
+void QLSRawFileReader::drawPreviewPixel(int column, int row, double intensity)
+{
+    if (uint32_t(column) >= preview_->width || uint32_t(row) >= preview_->height)
+        return;
+    uint8_t grey = 0;
+    if (intensity >= 1)
+        grey = 255;
+    else if (intensity > 0)
+        grey = uint8_t(intensity * 255);
+    preview_->pixels[size_t(row) * preview_->width + size_t(column)] = grey;
+}
+
+void QLSRawFileReader::convertMeasure(int row, const __QLSRawFilePoint& point, __QLSConvertedPoint& converted) const
+{
+    const double vertical = frame_.startAngle + row * frame_.step;
+    if (fileHeader_.version < kRawVersionWithFreeSpan) {
+        const int64_t micrometres = int64_t(point.distance) * 100 - instrument_.distanceOffset -
+                                    instrument_.distanceCorrection[correctionStep_ * row];
+        const double distance = micrometres / 1e6;
+        double sinA, cosA;
+        qlsSinCos(kPi / 2 - vertical, sinA, cosA);
+        converted.x = distance * cosA * frame_.sinTheta + frame_.offsetX;
+        converted.y = distance * cosA * frame_.cosTheta + frame_.offsetY;
+        converted.z = distance * sinA + frame_.offsetZ;
+    } else {
+        const double range = double(point.distance) * 100;  // micrometres
+        double sinV, cosV;
+        qlsSinCos(vertical, sinV, cosV);
+        // The beam's way through the head adds a length that depends on half the vertical angle.
+        const double along = range * sinV + instrument_.secondOffsetY;
+        const double across = range * cosV + (21500 * std::cos(vertical / 2) - 27500) / std::sin(vertical / 2);
+        const double e = along * correctionCos_ - across * correctionSin_ + instrument_.offsetY;
+        const double b = double(instrument_.offsetX) + instrument_.secondOffsetX;
+        converted.x = (b * frame_.cosTheta + e * frame_.sinTheta) / 1e6;
+        converted.y = (e * frame_.cosTheta - b * frame_.sinTheta) / 1e6;
+        converted.z = (instrument_.offsetZ + along * correctionSin_ + across * correctionCos_) / 1e6;
+    }
+    converted.intensity = intensityOf(point);
+}
+
+double QLSRawFileReader::intensityOf(const __QLSRawFilePoint& point) const
+{
+    if (flags_ & rfPulseWidthIntensity)
+        return point.pulseWidth;
+    const double reflectance = convertPulseWidthToReflectance(point);
+    double intensity;
+    if (flags_ & rfEqualize) {
+        const double scaled = reflectance * kReflectanceToHistogram;
+        if (scaled < equalizationLow_)
+            intensity = 0;
+        else if (scaled > equalizationHigh_)
+            intensity = 1;
+        else
+            intensity = (scaled - equalizationLow_) / (equalizationHigh_ - equalizationLow_);
+    } else {
+        intensity = reflectance > 0 ? std::min(reflectance, 1.0) : 0;
+    }
+    if (applyGamma_)
+        intensity = std::pow(intensity, gamma_);
+    return intensity * scale_;
+}
+
+int QLSRawFileReader::nextColumnHeader(int headerError, int pointsError)
+{
+    const uint32_t version = fileHeader_.version;
+    uint8_t bytes[kRawColumnHeaderSize];
+    if (!readExactly(bytes, rawColumnHeaderFileSize(version)))
+        return headerError;
+    rawDecodeColumnHeader(version, bytes, columnHeader_);
+    if (columnHeader_.magic != kRawColumnMagic) {
+        // Its points are passed over too: reading on from among them would misalign every later column.
+        if (stream_->SeekForward(int64_t(descriptor_.pointsPerColumn) * kRawPointSize) < 0)
+            return pointsError;
+        return 1;
+    }
+    columnHeader_.verticalStart =
+        rawCorrectVerticalStart(version, columnHeader_.verticalStart, instrument_.verticalZeroOffset);
+    if (version < kRawVersionWithFreeSpan && columnHeader_.verticalSpan != kRawFullVerticalSpan)
+        return kRawReadVerticalSpan;
+    return 0;
+}
+
+int QLSRawFileReader::readColumnPoints(int pointsError)
+{
+    if (!readExactly(points_, int64_t(descriptor_.pointsPerColumn) * kRawPointSize))
+        return pointsError;
+    rawDecodePoints(reinterpret_cast<const uint8_t*>(points_), descriptor_.pointsPerColumn, points_);
+    return 0;
+}
+
+bool QLSRawFileReader::readExactly(void* buffer, int64_t count)
+{
+    // A short read is a truncated file: using the bytes it left unread would invent data.
+    return stream_->Read(buffer, count) == count;
+}
+
+void QLSRawFileReader::changePhase(__QLSReadingPhase to)
+{
+    if (to == phase_)
+        return;
+    OnPhaseChanging(phase_, to);
+    phase_ = to;
+}
+
+bool QLSRawFileReader::progress(__QLSReadingPhase phase, int current)
+{
+    return observer == nullptr || observer->Progress(phase, current, descriptor_.columnCount);
+}
+
+bool QLSRawFileReader::previewSkipsColumn(int column) const
+{
+    return preview_ != nullptr && column % previewStep_ != 0;
+}
