@@ -1,0 +1,134 @@
+// Raw scan to text point list. Lines are formatted with std::to_chars, which gives the bytes of
+// "%0.6f" without printf's per-call cost or its dependence on the locale.
+#include "raw/raw_text_export.h"
+
+#include "core/qls_file_stream.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int kFixedDecimals = 6;
+constexpr uint64_t kDestinationBufferSize = 65536;
+
+// Appends to a fixed buffer; after anything failed to fit, later appends do nothing and the
+// line counts as not built.
+class LineBuilder {
+public:
+    LineBuilder(char* begin, char* end) : at_(begin), end_(end) {}
+
+    void fixed(double value)
+    {
+        if (at_ != nullptr)
+            take(std::to_chars(at_, end_, value, std::chars_format::fixed, kFixedDecimals));
+    }
+    // "%li" of the value rounded down. The C conversion is undefined for NaN and outside the
+    // range of long, so those print 0 and the nearest limit.
+    void integerPart(double value)
+    {
+        long integer = 0;
+        if (value >= 0x1p63)
+            integer = LONG_MAX;
+        else if (value < -0x1p63)
+            integer = LONG_MIN;
+        else if (!std::isnan(value))
+            integer = long(std::floor(value));
+        if (at_ != nullptr)
+            take(std::to_chars(at_, end_, integer));
+    }
+    void text(const char* text, int length)
+    {
+        if (at_ == nullptr || end_ - at_ < length) {
+            at_ = nullptr;
+            return;
+        }
+        at_ = std::copy(text, text + length, at_);
+    }
+    // The end of the line, or null when it did not fit.
+    char* end() const { return at_; }
+
+private:
+    void take(std::to_chars_result result) { at_ = result.ec == std::errc() ? result.ptr : nullptr; }
+
+    char* at_;
+    char* end_;
+};
+
+} // namespace
+
+const char* QLSRawFileToAscii::_classname() { return "QLSRawFileToAscii"; }
+
+bool QLSRawFileToAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRawFileColumnHeader&, uint32_t flags,
+                                  const __QLSRawFilePoint&, const __QLSConvertedPoint& converted)
+{
+    if (flags != 0)
+        return false;
+    const uint32_t lineFlags = GetFlags();
+    LineBuilder line(line_, line_ + kLineBufferSize);
+    line.fixed(converted.x);
+    line.text(",", 1);
+    line.fixed(converted.y);
+    line.text(",", 1);
+    line.fixed(converted.z);
+    if (!(lineFlags & kRawAscCoordinatesOnly)) {
+        line.text(",", 1);
+        if (lineFlags & kRawAscIntegerIntensity)
+            line.integerPart(converted.intensity);
+        else
+            line.fixed(converted.intensity);
+    }
+    line.text("\r\n", 2);
+    // Only values near the limits of a double could outgrow the buffer; such a line is dropped.
+    if (line.end() == nullptr)
+        return false;
+    return OnString(line_, int(line.end() - line_));
+}
+
+QLSRawFileSaveAscii::QLSRawFileSaveAscii(QLSStream* source, QLSStream* destination)
+    : QLSRawFileToAscii(source), destination_(destination)
+{
+}
+
+const char* QLSRawFileSaveAscii::_classname() { return "QLSRawFileSaveAscii"; }
+
+bool QLSRawFileSaveAscii::OnReadEnd(const __QLSRawFileDescriptor&, const __QLSRawAdvInfo&)
+{
+    return destination_->Sync() >= 0;
+}
+
+bool QLSRawFileSaveAscii::OnString(const char* text, int length)
+{
+    return destination_->Write(text, length) == length;
+}
+
+int convertRawFileToAscFile(QLSStream* source, QLSStream* destination, unsigned flags, double gamma,
+                            QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride)
+{
+    QLSRawFileSaveAscii converter(source, destination);
+    converter.SetFlags(flags);
+    converter.observer = observer;
+    if (gamma > 0)
+        converter.gammaExponent = 1 / gamma;
+    converter.verticalAngleCorrection = verticalAngleCorrection;
+    if (pulseWidthOverride != nullptr)
+        converter.pulseWidthOverride = *pulseWidthOverride;
+    return converter.Read(false);
+}
+
+int convertRawFileToAscFile(const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
+                            QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride)
+{
+    QLSFileStream source;
+    if (source.Open(sourcePath, QLSFileStream::ofRead) != 0)
+        return kRawAscSourceNotOpened;
+    QLSFileStream destination(kDestinationBufferSize);
+    if (destination.Open(destinationPath, QLSFileStream::ofCreateNew | QLSFileStream::ofWrite) != 0)
+        return kRawAscDestinationNotCreated;
+    return convertRawFileToAscFile(&source, &destination, flags, gamma, observer, verticalAngleCorrection,
+                                   pulseWidthOverride);
+}

@@ -1,0 +1,54 @@
+// Text point lists from raw scans: one CR LF line per valid measure with X, Y, Z in metres and,
+// unless the flags say otherwise, the intensity.
+#pragma once
+
+#include "raw/raw_file_reader.h"
+
+// Line formats, chosen by these reader flags (neither: "%0.6f,%0.6f,%0.6f,%0.6f\r\n").
+constexpr uint32_t kRawAscCoordinatesOnly = 0x20000000;   // "%0.6f,%0.6f,%0.6f\r\n"
+constexpr uint32_t kRawAscIntegerIntensity = 0x80000000;  // "%0.6f,%0.6f,%0.6f,%li\r\n", intensity rounded down
+
+// Results of the path form of convertRawFileToAscFile besides the reader's.
+constexpr int kRawAscSourceNotOpened = -10001;
+constexpr int kRawAscDestinationNotCreated = -10002;
+
+// A reader that formats every valid measure into a line and hands it to OnString.
+class QLSRawFileToAscii : public QLSRawFileReader {
+public:
+    static constexpr int kLineBufferSize = 1024;
+
+    using QLSRawFileReader::QLSRawFileReader;
+
+    const char* _classname() override;
+    bool OnMeasure(const __QLSRawFileDescriptor& descriptor, const __QLSRawFileColumnHeader& header,
+                   uint32_t flags, const __QLSRawFilePoint& point, const __QLSConvertedPoint& converted) override;
+    // One finished line with its CR LF (not terminated); its result does not stop the read.
+    virtual bool OnString(const char* text, int length) = 0;
+
+private:
+    char line_[kLineBufferSize];
+};
+
+// Writes the lines to a destination stream (not owned) and syncs it at the end of the read.
+class QLSRawFileSaveAscii : public QLSRawFileToAscii {
+public:
+    QLSRawFileSaveAscii(QLSStream* source, QLSStream* destination);
+
+    const char* _classname() override;
+    bool OnReadEnd(const __QLSRawFileDescriptor& descriptor, const __QLSRawAdvInfo& passes) override;
+    // True when every byte of the line was taken.
+    bool OnString(const char* text, int length) override;
+
+private:
+    QLSStream* destination_;
+};
+
+// Reads the raw scan at the source's position into text lines on the destination. gamma > 0
+// sets the exponent 1 / gamma; the override (when given) is copied. The reader's result.
+int convertRawFileToAscFile(QLSStream* source, QLSStream* destination, unsigned flags, double gamma,
+                            QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride);
+// The same between files; the destination must not exist yet.
+int convertRawFileToAscFile(const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
+                            QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride);
