@@ -160,7 +160,7 @@ TEST_F(PulseWidthTest, DataFlags)
         {5, 0x80000000, 0, psLowEcho},
         {0, 0x80000000, 3072, psNoEcho | psLowEcho},
         {0x7FFFFFFF, 0x80000000, 0, psLowEcho | psWrongPulse},
-        {0x7FFFFFFF, 100000, 5000, psWrongPulse},  // a wrong pulse is not also a low one
+        {0x7FFFFFFF, 100000, 0xFFFFFFFF, psWrongPulse},  // a wrong pulse is not also a low one
         {0xFFFFFFFF, 100000, 0, psWrongPulse},
         {1000, 100000, 3072, psLowEcho},
         {3072, 100000, 3072, 0},

@@ -57,6 +57,7 @@ TEST(ScanTables, InstrumentTypeNameAndModelFromSerial)
         {"Q20NPS300000", 7, "Quarlo Q205", "QLO-Q205/2B"},
         {"Q410PS200000", 2, "Quarlo Q410", "QLO-Q410/PROTO2"},
         {"Q410PS100000", 0, "Quarlo Q410", "QLO-Q410/2B-CAM"},
+        {"Q205PS900000", 0, "Quarlo Q410", "QLO-Q410/2B-CAM"},
         {"Q910PS300000", 0, "Quarlo Q410", "QLO-Q410/2B-CAM"},
         {"Q410PS3", 4, "Quarlo Q410", "QLO-Q410/2B-CAM"},
         {"Q41", 0, "Quarlo Q410", "QLO-Q410/2B-CAM"},  // too short to carry character 6
