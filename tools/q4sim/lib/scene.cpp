@@ -140,16 +140,26 @@ int Scene::surfaceAt(const Vec3& point, double tolerance) const
     int best = kNoSurface;
     double bestDistance = tolerance;
     for (int s = 0; s < surfaceCount(); ++s) {
-        int box = s / faceCount;
-        const Vec3& min = box == 0 ? roomMin : obstacles[box - 1].min;
-        const Vec3& max = box == 0 ? roomMax : obstacles[box - 1].max;
-        double d = distanceToFace(point, min, max, s % faceCount, tolerance);
+        double d = planeDistance(s, point, tolerance);
         if (d <= bestDistance) {
             bestDistance = d;
             best = s;
         }
     }
     return best;
+}
+
+bool Scene::liesOn(int surface, const Vec3& point, double tolerance) const
+{
+    return surface >= 0 && surface < surfaceCount() && planeDistance(surface, point, tolerance) <= tolerance;
+}
+
+double Scene::planeDistance(int surface, const Vec3& point, double tolerance) const
+{
+    const int box = surface / faceCount;
+    const Vec3& min = box == 0 ? roomMin : obstacles[box - 1].min;
+    const Vec3& max = box == 0 ? roomMax : obstacles[box - 1].max;
+    return distanceToFace(point, min, max, surface % faceCount, tolerance);
 }
 
 double Scene::reflectance(int surface) const

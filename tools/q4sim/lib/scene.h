@@ -54,11 +54,17 @@ public:
     // The surface the point lies on within tolerance (the nearest plane when several do),
     // or kNoSurface.
     int surfaceAt(const Vec3& point, double tolerance) const;
+    // The point lies on the surface (its plane, within its face grown by tolerance).
+    bool liesOn(int surface, const Vec3& point, double tolerance) const;
     // NaN for kNoSurface or a number of no surface.
     double reflectance(int surface) const;
     // Inside the room and outside every obstacle.
     bool isFree(const Vec3& point) const;
     int surfaceCount() const { return faceCount * (1 + int(obstacles.size())); }
+
+private:
+    // Distance from the surface's plane, or infinity outside its face grown by tolerance.
+    double planeDistance(int surface, const Vec3& point, double tolerance) const;
 };
 
 } // namespace q4sim
