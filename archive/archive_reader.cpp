@@ -26,6 +26,14 @@ std::string inFolder(const char* folder, const char* name)
 
 bool given(const char* text) { return text != nullptr && *text != '\0'; }
 
+// An entry name placed in a folder must stay in it: a name from the file that holds a
+// delimiter or is "." or ".." would write elsewhere.
+bool isPlainFileName(const char* name)
+{
+    return given(name) && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
+           std::strcmp(name, "..") != 0;
+}
+
 } // namespace
 
 using qlsArchive::loadLE;
@@ -174,7 +182,7 @@ int QLSArchiveFileReader::ExtractToFolder(const char* folder)
     int copied = 0;
     for (int i = 0; i < entryCount_; ++i) {
         const std::string target = inFolder(folder != nullptr ? folder : "", table_.entries[i].name);
-        if (CopyTo(i, target.c_str()) == 0)
+        if (isPlainFileName(table_.entries[i].name) && CopyTo(i, target.c_str()) == 0)
             ++copied;
         else
             dbg::show1(debugContext, "QLSArchiveFileReader::ExtractToFolder: failed copying \"%s\" to \"%s\"",
@@ -196,8 +204,12 @@ int QLSArchiveFileReader::ExtractToDestination(const char* folder)
                 target = inFolder(folder, destination);
             else
                 target = relative ? destination + 2 : destination;
-        } else if (given(folder)) {
+        } else if (given(folder) && isPlainFileName(name)) {
             target = inFolder(folder, name);
+        } else if (given(folder)) {
+            dbg::show1(debugContext, "QLSArchiveFileReader::ExtractToFolder: failed copying \"%s\" to \"%s\"", name,
+                       folder);
+            continue;
         } else {
             dbg::show1(debugContext, "QLSArchiveFileReader::ExtractToFolder: no destination for \"%s\"", name);
             continue;

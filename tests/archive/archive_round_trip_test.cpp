@@ -211,4 +211,29 @@ TEST_F(SavedArchive, ExtractToDestinationWithoutFolderUsesTheWorkingFolder)
     EXPECT_FALSE(std::filesystem::exists(dir.file("work/b.cal")));
 }
 
+TEST(ArchiveExtraction, NamesThatWouldLeaveTheFolderAreRefused)
+{
+    testing_support::TempDir dir;
+    const std::string payload = pattern(10, 'k');
+    QLSMemoryStream source;
+    ASSERT_EQ(source.Write(payload.data(), 10), 10);
+    auto builder = std::make_unique<QLSArchiveFileBuilder>();
+    for (const char* name : {"../escaped.txt", "sub/nested.txt", "..", "plain.txt"})
+        ASSERT_GE(builder->Add(&source, name, nullptr), 0) << name;
+    const std::string archivePath = dir.file("names.q4a");
+    ASSERT_EQ(builder->SaveTo(archivePath.c_str()), 0);
+
+    QLSFileStream file;
+    ASSERT_EQ(file.Open(archivePath.c_str(), QLSFileStream::ofRead), 0);
+    QLSArchiveFileReader reader(&file);
+    ASSERT_EQ(reader.Read(), 0);
+    const std::string out = dir.file("out");
+    std::filesystem::create_directories(out + "/sub");
+    EXPECT_EQ(reader.ExtractToFolder(out.c_str()), 1);
+    EXPECT_EQ(reader.ExtractToDestination(out.c_str()), 0) << "plain.txt exists already";
+    EXPECT_EQ(readFile(out + "/plain.txt"), payload);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("escaped.txt")));
+    EXPECT_FALSE(std::filesystem::exists(out + "/sub/nested.txt"));
+}
+
 } // namespace
