@@ -59,18 +59,20 @@ constexpr int32_t kRawFixedMaximumRange = 3000000;
 constexpr uint32_t kRawVersionLastLegacyPulseWidth = 11;
 
 // ---------------------------------------------------------------------------------------------
-// Records. On-disk records are packed and keep their file offsets in memory.
+// Records. On-disk records are packed and keep their file offsets in memory; each is aligned
+// as its widest number, which every such field's offset respects, so that members can be
+// used through ordinary pointers (a double* to the coefficients, for instance).
 
 #pragma pack(push, 1)
 
 // The 8 bytes that open every raw scan file.
-struct __QLSRawFileHeader {
+struct alignas(4) __QLSRawFileHeader {
     uint32_t magic;
     uint32_t version;
 };
 
 // Scan descriptor: scan mode, angles, counts, times, position and instrument identity.
-struct __QLSRawFileDescriptor {
+struct alignas(8) __QLSRawFileDescriptor {
     uint32_t magic;
     int32_t scanMode;
     int32_t horizontalStartAngle;   // millidegrees
@@ -96,7 +98,7 @@ struct __QLSRawFileDescriptor {
 };
 
 // Instrument calibration: a 16-byte block header, then 16128 data bytes (lengths in micrometres).
-struct __QLSRawFileInstrument {
+struct alignas(8) __QLSRawFileInstrument {
     uint32_t magic;
     uint32_t blockFormat;  // 4098 or 4099, carried unchanged
     uint32_t blockType;    // 1 or 2
@@ -122,7 +124,7 @@ struct __QLSRawFileInstrument {
 };
 
 // Header of one column record: encoder angles, tilt and temperature of one mirror sweep.
-struct __QLSRawFileColumnHeader {
+struct alignas(4) __QLSRawFileColumnHeader {
     uint32_t magic;
     uint8_t reserved4[8];
     uint32_t verticalStart;    // millidegrees, angle of the first point
@@ -136,13 +138,13 @@ struct __QLSRawFileColumnHeader {
 };
 
 // One measure: distance in 0.1 mm and the echo's raw pulse width.
-struct __QLSRawFilePoint {
+struct alignas(4) __QLSRawFilePoint {
     uint32_t distance;
     uint32_t pulseWidth;
 };
 
 // File information handed to the reader's observer before the columns.
-struct __QLSRawFileInfo {
+struct alignas(8) __QLSRawFileInfo {
     int64_t fileSize;
     int32_t columnCount;
     int32_t pointsPerColumn;
@@ -166,9 +168,11 @@ struct __QLSRawFilePreview {
     uint8_t* pixels;  // row-major, width x height
 };
 
+static_assert(alignof(__QLSRawFileHeader) == 4);
 static_assert(sizeof(__QLSRawFileHeader) == 8);
 static_assert(offsetof(__QLSRawFileHeader, version) == 4);
 
+static_assert(alignof(__QLSRawFileDescriptor) == 8);
 static_assert(sizeof(__QLSRawFileDescriptor) == kRawDescriptorSize);
 static_assert(offsetof(__QLSRawFileDescriptor, magic) == 0);
 static_assert(offsetof(__QLSRawFileDescriptor, scanMode) == 4);
@@ -194,6 +198,7 @@ static_assert(offsetof(__QLSRawFileDescriptor, edmFirmware) == 116);
 static_assert(offsetof(__QLSRawFileDescriptor, reserved) == 124);
 
 // Instrument data offsets are those of the file's data bytes plus the 16-byte block header.
+static_assert(alignof(__QLSRawFileInstrument) == 8);
 static_assert(sizeof(__QLSRawFileInstrument) == kRawInstrumentHeaderSize + kRawInstrumentDataSize);
 static_assert(offsetof(__QLSRawFileInstrument, blockFormat) == 4);
 static_assert(offsetof(__QLSRawFileInstrument, blockType) == 8);
@@ -217,6 +222,7 @@ static_assert(offsetof(__QLSRawFileInstrument, pulseWidthCoefficients) == 16 + 1
 static_assert(offsetof(__QLSRawFileInstrument, minimumRange) == 16 + 16120);
 static_assert(offsetof(__QLSRawFileInstrument, maximumRange) == 16 + 16124);
 
+static_assert(alignof(__QLSRawFileColumnHeader) == 4);
 static_assert(sizeof(__QLSRawFileColumnHeader) == kRawColumnHeaderSize);
 static_assert(offsetof(__QLSRawFileColumnHeader, reserved4) == 4);
 static_assert(offsetof(__QLSRawFileColumnHeader, verticalStart) == 12);
@@ -228,9 +234,11 @@ static_assert(offsetof(__QLSRawFileColumnHeader, tiltZ) == 32);
 static_assert(offsetof(__QLSRawFileColumnHeader, edmTemperature) == 36);
 static_assert(offsetof(__QLSRawFileColumnHeader, reserved40) == 40);
 
+static_assert(alignof(__QLSRawFilePoint) == 4);
 static_assert(sizeof(__QLSRawFilePoint) == kRawPointSize);
 static_assert(offsetof(__QLSRawFilePoint, pulseWidth) == 4);
 
+static_assert(alignof(__QLSRawFileInfo) == 8);
 static_assert(sizeof(__QLSRawFileInfo) == 80);
 static_assert(offsetof(__QLSRawFileInfo, columnCount) == 8);
 static_assert(offsetof(__QLSRawFileInfo, pointsPerColumn) == 12);
