@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace q4sim {
@@ -12,8 +13,11 @@ namespace q4sim {
 InstalledPulseWidth::InstalledPulseWidth(const __QLSRawFileInstrument& instrument)
 {
     savedValid_ = psPulseWidthGetParameters(savedOrder_, saved_);
+    // The record is packed: its coefficients need not be aligned for a double pointer.
+    double coefficients[kRawPulseWidthCoefficientCount];
+    std::memcpy(coefficients, instrument.pulseWidthCoefficients, sizeof coefficients);
     if (instrument.pulseWidthOrder >= 2)
-        psPulseWidthSetParameters(instrument.pulseWidthOrder, instrument.pulseWidthCoefficients);
+        psPulseWidthSetParameters(instrument.pulseWidthOrder, coefficients);
     else
         psPulseWidthResetParameters();
 }

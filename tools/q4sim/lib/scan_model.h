@@ -82,9 +82,10 @@ private:
     ScanSpec spec_;
     const char* error_ = nullptr;
     int32_t passes_ = 1;
-    __QLSRawFileDescriptor descriptor_{};
-    __QLSRawFileInstrument instrument_{};
-    __QLSRawFileInstrument readerInstrument_{};
+    // Aligned so that the packed records' numbers sit at their natural alignment.
+    alignas(8) __QLSRawFileDescriptor descriptor_{};
+    alignas(8) __QLSRawFileInstrument instrument_{};
+    alignas(8) __QLSRawFileInstrument readerInstrument_{};
     // Per pass: the vertical start stored and as the reader corrects it, the reader's
     // vertical start for the rays, and whether the column's angle is captured (version 14).
     std::array<uint32_t, 4> storedStart_{}, correctedStart_{};
