@@ -59,10 +59,24 @@ ScanModel::ScanModel(const ScanSpec& spec) : spec_(spec)
 
 const char* ScanModel::build()
 {
-    const uint32_t version = spec_.version;
-    const Calibration& c = spec_.instrument;
     passes_ = spec_.effectivePasses();
+    makeInstrument();
+    makeDescriptor();
+    if (const char* error = placePasses())
+        return error;
+    if (spec_.invalid.tooShort > 0 && readerInstrument_.minimumRange <= 0)
+        return "too-short measures need a minimum range above 0";
+    if (spec_.invalid.tooLong > 0 && readerInstrument_.maximumRange >= int32_t(kLastDistance))
+        return "too-long measures need a maximum range below the invalid-distance mark";
+    encoder_ = PulseWidthEncoder(readerInstrument_);
+    if (!encoder_.usable())
+        return "the pulse-width function gives no usable reflectances for pulse widths 0 to 65535";
+    return nullptr;
+}
 
+void ScanModel::makeInstrument()
+{
+    const Calibration& c = spec_.instrument;
     instrument_.magic = kRawInstrumentMagic;
     instrument_.blockFormat = kRawInstrumentDefaultFormat;
     instrument_.blockType = kRawInstrumentDefaultType;
@@ -88,7 +102,7 @@ const char* ScanModel::build()
     instrument_.minimumRange = c.minimumRange;
     instrument_.maximumRange = c.maximumRange;
 
-    if (rawHasInstrumentBlock(version)) {
+    if (rawHasInstrumentBlock(spec_.version)) {
         std::vector<uint8_t> data(kRawInstrumentDataSize);
         rawEncodeInstrumentData(instrument_, data.data());
         readerInstrument_ = instrument_;
@@ -96,8 +110,11 @@ const char* ScanModel::build()
     } else {
         rawDefaultInstrument(readerInstrument_);
     }
-    rawAdjustInstrument(version, readerInstrument_);
+    rawAdjustInstrument(spec_.version, readerInstrument_);
+}
 
+void ScanModel::makeDescriptor()
+{
     __QLSRawFileDescriptor& d = descriptor_;
     d.magic = kRawDescriptorMagic;
     d.scanMode = spec_.mode;
@@ -123,8 +140,12 @@ const char* ScanModel::build()
     copyText(d.serialNumber, sizeof d.serialNumber, spec_.serialNumber);
     copyText(d.scanFirmware, sizeof d.scanFirmware, spec_.scanFirmware);
     copyText(d.edmFirmware, sizeof d.edmFirmware, spec_.edmFirmware);
+}
 
+const char* ScanModel::placePasses()
+{
     // Vertical starts: stored so that the reader's correction gives the wanted angle back.
+    const uint32_t version = spec_.version;
     const int32_t zeroOffset = readerInstrument_.verticalZeroOffset;
     const int64_t step = spec_.effectivePassStep();
     for (int32_t k = 0; k < passes_; ++k) {
@@ -164,13 +185,6 @@ const char* ScanModel::build()
                 return "the vertical angles of version 14 must stay between 1 and 359 degrees";
         }
     }
-    if (spec_.invalid.tooShort > 0 && readerInstrument_.minimumRange <= 0)
-        return "too-short measures need a minimum range above 0";
-    if (spec_.invalid.tooLong > 0 && readerInstrument_.maximumRange >= int32_t(kLastDistance))
-        return "too-long measures need a maximum range below the invalid-distance mark";
-    encoder_ = PulseWidthEncoder(readerInstrument_);
-    if (!encoder_.usable())
-        return "the pulse-width function gives no usable reflectances for pulse widths 0 to 65535";
     return nullptr;
 }
 

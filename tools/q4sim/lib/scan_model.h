@@ -70,6 +70,10 @@ private:
     };
 
     const char* build();
+    void makeInstrument();
+    void makeDescriptor();
+    // Vertical starts of the passes as stored, as corrected and as the rays use them.
+    const char* placePasses();
     uint32_t storedHorizontalAngle(int32_t column) const;
     double headAngle(uint32_t storedAngle) const;
     ColumnGeometry geometry(int32_t column) const;
