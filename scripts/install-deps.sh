@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libturbojpeg0-dev libpng-dev libtiff-dev libtinyxml2-dev
 )
 
 missing=()
