@@ -9,7 +9,7 @@ CMAKE_FLAGS    += -DQRL_WERROR=ON
 endif
 DEMO_DIR       ?= demo-output
 
-.PHONY: all deps build test test-plain test-sanitize demo clean
+.PHONY: all deps build test test-plain test-sanitize demo bench clean
 
 all: build
 
@@ -33,6 +33,9 @@ test: test-plain test-sanitize
 
 demo: build
 	bash scripts/demo.sh $(BUILD_DIR) $(DEMO_DIR)
+
+bench: build
+	bash scripts/bench.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(DEMO_DIR)

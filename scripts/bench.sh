@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of the build; sizes can be lowered through QRL_BENCH_* variables.
+set -euo pipefail
+build_dir=${1:-build}
+for program in "$build_dir"/bench/bench_*; do
+  [ -x "$program" ] || continue
+  echo "== $(basename "$program")"
+  "$program"
+done
