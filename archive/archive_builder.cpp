@@ -1,7 +1,7 @@
 // Archive builder: the entry list, the table in its on-disk form and the archive writer.
 #include "archive/archive_builder.h"
 
-#include "archive/little_endian.h"
+#include "core/little_endian.h"
 #include "core/debug.h"
 #include "core/qls_file_stream.h"
 
@@ -37,7 +37,7 @@ int copyExactly(QLSStreamer* destination, QLSStreamer* source, int64_t size)
 
 } // namespace
 
-using qlsArchive::storeLE;
+using qlsCore::storeLE;
 
 void QLSArchiveFileBuilder::Clear()
 {

@@ -1,5 +1,5 @@
 // The bytes of a station archive (.q4a): header, entry table, entry records and trailer.
-// Integers in these records are little-endian on disk; access them with qlsArchive::loadLE/storeLE.
+// Integers in these records are little-endian on disk; access them with qlsCore::loadLE/storeLE.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Archive reader: header and table parsing in a fixed order, entry streams and extraction.
 #include "archive/archive_reader.h"
 
-#include "archive/little_endian.h"
+#include "core/little_endian.h"
 #include "core/debug.h"
 #include "core/qls_file_stream.h"
 
@@ -36,7 +36,7 @@ bool isPlainFileName(const char* name)
 
 } // namespace
 
-using qlsArchive::loadLE;
+using qlsCore::loadLE;
 
 QLSArchiveFileReader::QLSArchiveFileReader(QLSStream* stream) : stream_(stream) {}
 

@@ -2,6 +2,7 @@
 #include "raw/raw_file_check.h"
 
 #include "core/qls_file_stream.h"
+#include "core/little_endian.h"
 #include "raw/raw_layout.h"
 
 bool rawIsRawFileSimple(const char* path)
@@ -17,5 +18,5 @@ bool rawIsRawFileSimple(const char* path)
     __QLSRawFileHeader header;
     rawDecodeFileHeader(bytes, header);
     return header.magic == kRawFileMagic && header.version >= kRawVersionMin &&
-           header.version <= kRawVersionMax && rawLoadLE32(bytes + kRawFileHeaderSize) == kRawDescriptorMagic;
+           header.version <= kRawVersionMax && qlsCore::loadLE<uint32_t>(bytes + kRawFileHeaderSize) == kRawDescriptorMagic;
 }

@@ -1,6 +1,7 @@
 // Field tables, sizes, little-endian coding and the after-read rules of raw scan records.
 #include "raw/raw_layout.h"
 
+#include "core/little_endian.h"
 #include "raw/scan_tables.h"
 
 #include <cmath>
@@ -111,37 +112,15 @@ bool rawHasInstrumentBlock(uint32_t version)
     return version >= kRawVersionWithInstrument;
 }
 
-uint32_t rawLoadLE32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-uint64_t rawLoadLE64(const uint8_t* bytes)
-{
-    return uint64_t(rawLoadLE32(bytes)) | uint64_t(rawLoadLE32(bytes + 4)) << 32;
-}
-
-void rawStoreLE32(uint8_t* bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = uint8_t(value >> (8 * i));
-}
-
-void rawStoreLE64(uint8_t* bytes, uint64_t value)
-{
-    rawStoreLE32(bytes, uint32_t(value));
-    rawStoreLE32(bytes + 4, uint32_t(value >> 32));
-}
-
 void rawDecodeSpan(void* record, const RawFieldSpan& span, const uint8_t* bytes)
 {
     auto* target = static_cast<uint8_t*>(record) + span.offset;
     for (uint32_t i = 0; i < span.count; ++i, target += span.width, bytes += span.width) {
         if (span.width == 4) {
-            const uint32_t value = rawLoadLE32(bytes);
+            const uint32_t value = qlsCore::loadLE<uint32_t>(bytes);
             std::memcpy(target, &value, 4);
         } else if (span.width == 8) {
-            const uint64_t value = rawLoadLE64(bytes);
+            const uint64_t value = qlsCore::loadLE<uint64_t>(bytes);
             std::memcpy(target, &value, 8);
         } else {
             std::memmove(target, bytes, span.width);
@@ -156,11 +135,11 @@ void rawEncodeSpan(const void* record, const RawFieldSpan& span, uint8_t* bytes)
         if (span.width == 4) {
             uint32_t value;
             std::memcpy(&value, source, 4);
-            rawStoreLE32(bytes, value);
+            qlsCore::storeLE<uint32_t>(bytes, value);
         } else if (span.width == 8) {
             uint64_t value;
             std::memcpy(&value, source, 8);
-            rawStoreLE64(bytes, value);
+            qlsCore::storeLE<uint64_t>(bytes, value);
         } else {
             std::memmove(bytes, source, span.width);
         }

@@ -283,11 +283,6 @@ bool rawHasInstrumentBlock(uint32_t version);
 // ---------------------------------------------------------------------------------------------
 // Little-endian conversion between file bytes and records (exact on any host)
 
-uint32_t rawLoadLE32(const uint8_t* bytes);
-uint64_t rawLoadLE64(const uint8_t* bytes);
-void rawStoreLE32(uint8_t* bytes, uint32_t value);
-void rawStoreLE64(uint8_t* bytes, uint64_t value);
-
 // One span between file bytes (span.fileSize() of them) and the record it belongs to.
 void rawDecodeSpan(void* record, const RawFieldSpan& span, const uint8_t* bytes);
 void rawEncodeSpan(const void* record, const RawFieldSpan& span, uint8_t* bytes);

@@ -1,7 +1,7 @@
 // The builder on its own: which entries it takes, removal, failures while saving, and copies
 // of the collected files to folders and destinations.
 #include "archive/archive_builder.h"
-#include "archive/little_endian.h"
+#include "core/little_endian.h"
 #include "archive_test_files.h"
 #include "core/qls_memory_stream.h"
 #include "support/failing_stream.h"
@@ -106,10 +106,10 @@ TEST_F(Builder, DescriptorPlacesEntriesBackToBack)
     __QLSArchiveFileDescriptor* descriptor = builder->_createDescriptor(&size);
     ASSERT_NE(descriptor, nullptr);
     EXPECT_EQ(size, 8 + 2 * 512);
-    EXPECT_EQ(qlsArchive::loadLE<int32_t>(&descriptor->entryCount), 2);
-    EXPECT_EQ(qlsArchive::loadLE<int64_t>(&descriptor->entries[0].offset), 1112);
-    EXPECT_EQ(qlsArchive::loadLE<int64_t>(&descriptor->entries[1].offset), 1212);
-    EXPECT_EQ(qlsArchive::loadLE<int64_t>(&descriptor->entries[1].size), 200);
+    EXPECT_EQ(qlsCore::loadLE<int32_t>(&descriptor->entryCount), 2);
+    EXPECT_EQ(qlsCore::loadLE<int64_t>(&descriptor->entries[0].offset), 1112);
+    EXPECT_EQ(qlsCore::loadLE<int64_t>(&descriptor->entries[1].offset), 1212);
+    EXPECT_EQ(qlsCore::loadLE<int64_t>(&descriptor->entries[1].size), 200);
     EXPECT_STREQ(descriptor->entries[0].destination, "dest/a");
     builder->_freeDescriptor(descriptor);
 }

@@ -1,7 +1,7 @@
 // The reader on hand-built archive bytes: version 1 archives, every refusal of Read, and tables
 // whose texts or extents cannot be trusted.
 #include "archive/archive_reader.h"
-#include "archive/little_endian.h"
+#include "core/little_endian.h"
 #include "archive_test_files.h"
 #include "support/failing_stream.h"
 #include "support/temp_dir.h"
@@ -37,7 +37,7 @@ struct Bytes {
     Bytes& put(T value)
     {
         char field[sizeof(T)];
-        qlsArchive::storeLE(field, value);
+        qlsCore::storeLE(field, value);
         data.append(field, sizeof field);
         return *this;
     }

@@ -1,7 +1,7 @@
 // Archives written by the builder and read back: table, entry streams, seeking and extraction.
 #include "archive/archive_builder.h"
 #include "archive/archive_reader.h"
-#include "archive/little_endian.h"
+#include "core/little_endian.h"
 #include "archive_test_files.h"
 #include "core/qls_file_stream.h"
 #include "core/qls_memory_stream.h"
@@ -66,9 +66,9 @@ TEST_F(SavedArchive, FileHasTheDocumentedLayout)
     const std::string bytes = readFile(archivePath);
     ASSERT_EQ(bytes.size(), 1420u);
     EXPECT_EQ(bytes.substr(0, 8), std::string("CRAQ\x02\0\0\0", 8));
-    EXPECT_EQ(qlsArchive::loadLE<int32_t>(bytes.data() + 80), 2);
-    EXPECT_EQ(qlsArchive::loadLE<int64_t>(bytes.data() + 88), 1112);
-    EXPECT_EQ(qlsArchive::loadLE<int64_t>(bytes.data() + 88 + 512), 1212);
+    EXPECT_EQ(qlsCore::loadLE<int32_t>(bytes.data() + 80), 2);
+    EXPECT_EQ(qlsCore::loadLE<int64_t>(bytes.data() + 88), 1112);
+    EXPECT_EQ(qlsCore::loadLE<int64_t>(bytes.data() + 88 + 512), 1212);
     EXPECT_EQ(bytes.substr(1112, 100), first);
     EXPECT_EQ(bytes.substr(1212, 200), second);
     EXPECT_EQ(bytes.substr(1412), std::string("\0\0\0\0CRAQ", 8));

@@ -1,6 +1,7 @@
 // Raw scan layout: which descriptor bytes each version stores, little-endian coding of the
 // records, the after-read rules of descriptor, instrument and column, and the quick file check.
 #include "raw/raw_file_check.h"
+#include "core/little_endian.h"
 #include "raw/raw_layout.h"
 
 #include "support/temp_dir.h"
@@ -21,21 +22,21 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 void storeDouble(uint8_t* bytes, double value)
 {
-    rawStoreLE64(bytes, std::bit_cast<uint64_t>(value));
+    qlsCore::storeLE<uint64_t>(bytes, std::bit_cast<uint64_t>(value));
 }
 
 TEST(RawLayout, NumbersAreLittleEndianInTheFile)
 {
     uint8_t bytes[8];
-    rawStoreLE32(bytes, kRawFileMagic);
+    qlsCore::storeLE<uint32_t>(bytes, kRawFileMagic);
     EXPECT_EQ(std::memcmp(bytes, "014Q", 4), 0);
-    rawStoreLE32(bytes, kRawDescriptorMagic);
+    qlsCore::storeLE<uint32_t>(bytes, kRawDescriptorMagic);
     EXPECT_EQ(std::memcmp(bytes, "DESC", 4), 0);
-    rawStoreLE64(bytes, 0x0807060504030201ull);
+    qlsCore::storeLE<uint64_t>(bytes, 0x0807060504030201ull);
     EXPECT_EQ(bytes[0], 1);
     EXPECT_EQ(bytes[7], 8);
-    EXPECT_EQ(rawLoadLE64(bytes), 0x0807060504030201ull);
-    EXPECT_EQ(rawLoadLE32(bytes + 4), 0x08070605u);
+    EXPECT_EQ(qlsCore::loadLE<uint64_t>(bytes), 0x0807060504030201ull);
+    EXPECT_EQ(qlsCore::loadLE<uint32_t>(bytes + 4), 0x08070605u);
 }
 
 TEST(RawLayout, DescriptorBytesPerVersion)
@@ -125,11 +126,11 @@ TEST(RawLayout, DescriptorRoundTripKeepsStoredFieldsAndLeavesOthersZero)
 TEST(RawLayout, Version1DescriptorIsOneBlockAfterTheMagic)
 {
     std::vector<uint8_t> file(252, 0);
-    rawStoreLE32(&file[0], 5);      // scan mode
-    rawStoreLE32(&file[20], 2000);  // column count
-    rawStoreLE32(&file[32], 1000);  // points per column
+    qlsCore::storeLE<uint32_t>(&file[0], 5);      // scan mode
+    qlsCore::storeLE<uint32_t>(&file[20], 2000);  // column count
+    qlsCore::storeLE<uint32_t>(&file[32], 1000);  // points per column
     storeDouble(&file[52], 1.5);    // GPS first coordinate
-    rawStoreLE32(&file[76], 77);    // vertical resolution: not trusted before version 7
+    qlsCore::storeLE<uint32_t>(&file[76], 77);    // vertical resolution: not trusted before version 7
     std::memcpy(&file[88], "ABC", 3);
     file[251] = 0x7E;  // last reserved byte
 
@@ -205,11 +206,11 @@ TEST(RawLayout, ColumnHeaderOfVersion1HasNoMagicInTheFile)
 {
     std::vector<uint8_t> file(44, 0);
     file[0] = 0xA1;                    // reserved, carried
-    rawStoreLE32(&file[8], 45046);     // vertical start
-    rawStoreLE32(&file[12], 90000);    // vertical span
-    rawStoreLE32(&file[16], 31999);    // horizontal angle
-    rawStoreLE32(&file[28], uint32_t(kRawTiltNone));  // tilt Z
-    rawStoreLE32(&file[32], 215);      // EDM temperature
+    qlsCore::storeLE<uint32_t>(&file[8], 45046);     // vertical start
+    qlsCore::storeLE<uint32_t>(&file[12], 90000);    // vertical span
+    qlsCore::storeLE<uint32_t>(&file[16], 31999);    // horizontal angle
+    qlsCore::storeLE<uint32_t>(&file[28], uint32_t(kRawTiltNone));  // tilt Z
+    qlsCore::storeLE<uint32_t>(&file[32], 215);      // EDM temperature
     file[43] = 0xB2;
 
     __QLSRawFileColumnHeader header{};
@@ -242,10 +243,10 @@ TEST(RawLayout, ColumnHeaderOfVersion1HasNoMagicInTheFile)
 TEST(RawLayout, PointsDecodeInPlace)
 {
     uint8_t file[16];
-    rawStoreLE32(file, 123456);
-    rawStoreLE32(file + 4, 0x7FFFFFFF);
-    rawStoreLE32(file + 8, kRawDistanceNone);
-    rawStoreLE32(file + 12, 3072);
+    qlsCore::storeLE<uint32_t>(file, 123456);
+    qlsCore::storeLE<uint32_t>(file + 4, 0x7FFFFFFF);
+    qlsCore::storeLE<uint32_t>(file + 8, kRawDistanceNone);
+    qlsCore::storeLE<uint32_t>(file + 12, 3072);
     __QLSRawFilePoint points[2];
     std::memcpy(points, file, sizeof file);
     rawDecodePoints(reinterpret_cast<const uint8_t*>(points), 2, points);
@@ -262,21 +263,21 @@ TEST(RawLayout, PointsDecodeInPlace)
 std::vector<uint8_t> instrumentData()
 {
     std::vector<uint8_t> data(kRawInstrumentDataSize, 0);
-    rawStoreLE32(&data[0], uint32_t(kRawVerticalZeroOffsetMark));
-    rawStoreLE32(&data[8], uint32_t(-1500));     // X offset
-    rawStoreLE32(&data[20], 0xDEADBEEF);         // not interpreted, carried
-    rawStoreLE32(&data[28], 321);                // second Y offset
-    rawStoreLE32(&data[32 + 4 * 3999], 77);      // last correction
-    rawStoreLE32(&data[16032 + 4 * 2], 46);      // pass 2 start offset
+    qlsCore::storeLE<uint32_t>(&data[0], uint32_t(kRawVerticalZeroOffsetMark));
+    qlsCore::storeLE<uint32_t>(&data[8], uint32_t(-1500));     // X offset
+    qlsCore::storeLE<uint32_t>(&data[20], 0xDEADBEEF);         // not interpreted, carried
+    qlsCore::storeLE<uint32_t>(&data[28], 321);                // second Y offset
+    qlsCore::storeLE<uint32_t>(&data[32 + 4 * 3999], 77);      // last correction
+    qlsCore::storeLE<uint32_t>(&data[16032 + 4 * 2], 46);      // pass 2 start offset
     storeDouble(&data[16048], -0.002);           // legacy slope
     storeDouble(&data[16056], 40);               // legacy intercept
     storeDouble(&data[16064], 2.2);              // gamma
-    rawStoreLE32(&data[16072], 3);               // function order
+    qlsCore::storeLE<uint32_t>(&data[16072], 3);               // function order
     data[16076] = 0x5A;                          // padding
     storeDouble(&data[16080], 1e-9);
     storeDouble(&data[16112], 0.25);             // last coefficient
-    rawStoreLE32(&data[16120], 20000);
-    rawStoreLE32(&data[16124], 3500000);
+    qlsCore::storeLE<uint32_t>(&data[16120], 20000);
+    qlsCore::storeLE<uint32_t>(&data[16124], 3500000);
     return data;
 }
 
@@ -328,9 +329,9 @@ TEST(RawLayout, InstrumentHeaderAndDefault)
 {
     uint8_t bytes[16];
     std::memcpy(bytes, "INST", 4);
-    rawStoreLE32(bytes + 4, 4099);
-    rawStoreLE32(bytes + 8, 2);
-    rawStoreLE32(bytes + 12, 100);
+    qlsCore::storeLE<uint32_t>(bytes + 4, 4099);
+    qlsCore::storeLE<uint32_t>(bytes + 8, 2);
+    qlsCore::storeLE<uint32_t>(bytes + 12, 100);
     __QLSRawFileInstrument instrument{};
     rawDecodeInstrumentHeader(bytes, instrument);
     EXPECT_EQ(instrument.magic, kRawInstrumentMagic);
@@ -343,9 +344,9 @@ TEST(RawLayout, InstrumentHeaderAndDefault)
     uint8_t header[16];
     rawEncodeInstrumentHeader(instrument, header);
     EXPECT_EQ(std::memcmp(header, "INST", 4), 0);
-    EXPECT_EQ(rawLoadLE32(header + 4), 4098u);
-    EXPECT_EQ(rawLoadLE32(header + 8), 1u);
-    EXPECT_EQ(rawLoadLE32(header + 12), 16128u);
+    EXPECT_EQ(qlsCore::loadLE<uint32_t>(header + 4), 4098u);
+    EXPECT_EQ(qlsCore::loadLE<uint32_t>(header + 8), 1u);
+    EXPECT_EQ(qlsCore::loadLE<uint32_t>(header + 12), 16128u);
     std::vector<uint8_t> data(kRawInstrumentDataSize, 0xFF);
     rawEncodeInstrumentData(instrument, data.data());
     EXPECT_EQ(data, std::vector<uint8_t>(kRawInstrumentDataSize, 0));
@@ -420,8 +421,8 @@ TEST(RawFileCheck, NeedsMagicVersionAndDescriptorMagic)
     ASSERT_FALSE(dir.path().empty());
     auto header = [](uint32_t magic, uint32_t version, std::string_view next) {
         std::vector<uint8_t> bytes(8);
-        rawStoreLE32(&bytes[0], magic);
-        rawStoreLE32(&bytes[4], version);
+        qlsCore::storeLE<uint32_t>(&bytes[0], magic);
+        qlsCore::storeLE<uint32_t>(&bytes[4], version);
         bytes.insert(bytes.end(), next.begin(), next.end());
         return bytes;
     };

@@ -1,4 +1,4 @@
-// Little-endian loads and stores of integers at any address, for the archive's on-disk records:
+// Little-endian loads and stores of integers at any address, for on-disk records:
 // byte by byte through a copy, so neither host byte order nor alignment matters.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace qlsArchive {
+namespace qlsCore {
 
 template <std::integral T>
 T loadLE(const void* field)
@@ -30,4 +30,4 @@ void storeLE(void* field, T value)
     std::memcpy(field, bytes, sizeof(T));
 }
 
-} // namespace qlsArchive
+} // namespace qlsCore
