@@ -1,0 +1,40 @@
+// Levelling of exported points by the tilt vector a station recorded, and the axis-angle
+// rotation the camera model is built with.
+#pragma once
+
+#include "mtxlib/gen_mtx.h"
+#include "nubo/grid_vector_types.h"
+
+class TTiltCompensator {
+public:
+    // Builds the rotation from a tilt vector and turns compensation on. A vector with a missing
+    // component, or a null one, turns it off and keeps the previous rotation.
+    bool Init(const QRLLSFILE_Q4S_GINT32* tilt);
+    // Outputs the rotated point, or the point itself while compensation is off; returns
+    // whether compensation is on.
+    bool ApplyToPoint(double x, double y, double z, double& ox, double& oy, double& oz) const;
+    // The box around the eight rotated corners, or the box itself while compensation is off.
+    bool ApplyToBounds(double minX, double minY, double minZ, double maxX, double maxY,
+                       double maxZ, double& oMinX, double& oMinY, double& oMinZ, double& oMaxX,
+                       double& oMaxY, double& oMaxZ) const;
+    // An extra rotation applied after the tilt, or none for null; the caller keeps it alive.
+    // Its product with the tilt is taken now, so a later Init does not change it.
+    bool SetZRotMatrix(const MtxLib::TGenMtx* z);
+    // The tilt rotation; the identity while compensation is off.
+    MtxLib::TGenMtx* GetRMtx();
+
+private:
+    bool enabled = false;
+    MtxLib::TGenMtx R;
+    const MtxLib::TGenMtx* zRotation = nullptr;
+    MtxLib::TGenMtx RZ;
+};
+
+namespace Utils {
+
+// m = the 3 x 3 rotation by angle (radians) about the axis (ux, uy, uz), taken as given
+// without normalising. False only when m cannot be resized.
+bool MakeRotMtxGivenDirAndAngle(double ux, double uy, double uz, double angle,
+                                MtxLib::TGenMtx& m);
+
+} // namespace Utils
