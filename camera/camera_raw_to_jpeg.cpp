@@ -1,0 +1,48 @@
+// Header, options, development and saving of one camera raw image.
+#include "camera/camera_raw_to_jpeg.h"
+
+#include "camera/camera_codes.h"
+#include "camera/camera_raw_header.h"
+#include "camera/image_process.h"
+#include "camera/jpeg_saver.h"
+#include "core/qls_file_stream.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <new>
+
+int cameraRawToJpeg(const char* rawPath, const char* imagePath)
+{
+    QLSFileStream stream(0);
+    if (const int opened = stream.Open(rawPath, QLSFileStream::ofRead); opened < 0)
+        return opened;
+    return cameraRawToJpeg(&stream, imagePath);
+}
+
+int cameraRawToJpeg(QLSStream* raw, const char* imagePath)
+{
+    if (raw == nullptr)
+        return kCameraNotSupported;
+    __QLSRawImageHeader header;
+    if (const int result = cameraRawReadHeader(*raw, header); result < 0)
+        return result;
+
+    // The header check has made sure the stream holds these bytes; the pipeline counts in int.
+    const int size = static_cast<int>(std::min<uint32_t>(header.dataSize, INT_MAX));
+    std::unique_ptr<uint8_t[]> mosaic(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (!mosaic)
+        return kImageProcessNoMemory;
+    if (raw->Read(mosaic.get(), size) != size)
+        return kCameraRawTruncated;
+
+    QLSIPWindowsJpegSaver saver;
+    saver.SetImageName(imagePath ? imagePath : "");
+    saver.SetRGBOrder(true);
+    __QLSImageProcessOptions options;
+    cameraRawHeaderToOptions(header, options);
+    const int result = imageProcess(mosaic.get(), size, header.width, header.height, &saver, options);
+    return saver.SaveResult() < 0 ? kCameraSaveFailed : result;
+}
+
+int cameraRawToJpeg(QLSStream*, QLSStream*) { return kCameraNotSupported; }

@@ -1,0 +1,141 @@
+// The development's working state: buffers, white-balance estimate and pixel finishing.
+#include "camera/image_process_helper.h"
+
+#include "camera/mosaic_kernels.h"
+#include "core/debug.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kDebugContext = 300;
+constexpr int kUnityGain = 4096;
+// White balance reads one 2 × 2 cell every this many samples each way, away from the edges.
+constexpr int kBalanceStep = 64;
+constexpr double kMinimumGain = 0.25;
+constexpr double kMaximumGain = 4.0;
+
+int binningFactor(uint32_t flags) { return 1 << ((flags & ipBinning) >> 12); }
+
+} // namespace
+
+ImageProcessHelper::ImageProcessHelper(const void* mosaic, int size, int width, int height,
+                                       QLSImageProcessor* processor, const __QLSImageProcessOptions& options)
+    : input(static_cast<const unsigned char*>(mosaic)), inputSize(size), mosaicWidth(width), mosaicHeight(height),
+      processor(processor), options(options), binning(binningFactor(options.flags)),
+      contrastOn((options.flags & ipContrast) != 0 && options.contrast != 0)
+{
+    outputWidth = width / binning;
+    outputHeight = height / binning;
+    outputPixels = outputWidth * outputHeight;
+    calculateGammaTables();
+}
+
+void ImageProcessHelper::calculateGammaTables()
+{
+    for (int c = 0; c < 3; ++c)
+        makeGammaTable(gammas[c], gammaTables[c]);
+}
+
+bool ImageProcessHelper::createRawData()
+{
+    rawData.reset(new (std::nothrow) unsigned char[static_cast<size_t>(inputSize)]);
+    if (!rawData)
+        return false;
+    std::memcpy(rawData.get(), input, static_cast<size_t>(inputSize));
+    if ((options.flags & 0xC) != ipOrientationTurnMosaic)
+        return true;
+
+    // Sample (x, y) goes to column y, row width - 1 - x of an image height samples wide.
+    const int width = mosaicWidth, height = mosaicHeight;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rawData[int64_t{width - 1 - x} * height + y] = input[int64_t{y} * width + x];
+    std::swap(mosaicWidth, mosaicHeight);
+    std::swap(outputWidth, outputHeight);
+    options.flags &= ~uint32_t{0xC};
+    return true;
+}
+
+bool ImageProcessHelper::createRgbData()
+{
+    rgbData.reset(new (std::nothrow) unsigned char[static_cast<size_t>(outputPixels) * 3]());
+    return rgbData != nullptr;
+}
+
+void ImageProcessHelper::deleteRawData() { rawData.reset(); }
+void ImageProcessHelper::deleteRgbData() { rgbData.reset(); }
+
+void ImageProcessHelper::auto_gbrg(const unsigned char* mosaic, int* gains)
+{
+    const int width = mosaicWidth, height = mosaicHeight;
+    if (width < kBalanceStep || height < kBalanceStep) {
+        gains[0] = gains[1] = gains[2] = kUnityGain;
+        return;
+    }
+    // Counts start at 1 so that a mosaic without sampled cells divides by something.
+    uint64_t sums[3] = {0, 0, 0};
+    uint64_t counts[3] = {1, 1, 1};
+    for (int y = kBalanceStep; y < height - 65; y += kBalanceStep) {
+        const unsigned char* row = mosaic + int64_t{y} * width;
+        const unsigned char* below = row + width;
+        for (int x = 0; x < width; x += kBalanceStep) {
+            sums[0] += row[x + 1];
+            sums[1] += row[x] + below[x + 1];
+            sums[2] += below[x];
+            counts[0] += 1;
+            counts[1] += 2;
+            counts[2] += 1;
+        }
+    }
+    uint64_t means[3];
+    for (int c = 0; c < 3; ++c)
+        means[c] = sums[c] / counts[c];
+
+    // Green wins ties with either, blue a tie with red.
+    int reference = 1;
+    if (means[0] > means[1] && means[0] > means[2])
+        reference = 0;
+    else if (means[2] > means[1])
+        reference = 2;
+
+    for (int c = 0; c < 3; ++c) {
+        double gain = 1.0;
+        if (c != reference) {
+            gain = safeDiv(static_cast<double>(means[reference]), static_cast<double>(means[c]), 1.0);
+            gain = std::clamp(gain, kMinimumGain, kMaximumGain);
+        }
+        gains[c] = static_cast<int>(std::floor(gain * kUnityGain));
+    }
+    dbg::show3(kDebugContext, "Calculated gains: R[%i] G[%i] B[%i]", gains[0], gains[1], gains[2]);
+}
+
+int ImageProcessHelper::wbApply(int value, int channel)
+{
+    double v = value;
+    if (gainsOn)
+        v = v * gains[channel] / kUnityGain;
+    if (levelsOn)
+        v = v * levels[channel] / 1024.0;
+    const int byte = static_cast<int>(std::clamp(std::floor(v), 0.0, 255.0));
+    return gammaOn ? gammaTables[channel][byte] : byte;
+}
+
+void ImageProcessHelper::contrastPixel(unsigned char* out, const int* rgb)
+{
+    int v[3];
+    for (int c = 0; c < 3; ++c)
+        v[c] = wbApply(rgb[c], c);
+    if (contrastOn) {
+        const double k = std::clamp(options.contrast, -255, 255);
+        const double factor = 259.0 * (k + 255.0) / (255.0 * (259.0 - k));
+        const double lightness = (std::max({v[0], v[1], v[2]}) + std::min({v[0], v[1], v[2]})) / 2.0;
+        for (int& value : v)
+            value = static_cast<int>(std::clamp(std::floor((value - lightness) * factor + lightness), 0.0, 255.0));
+    }
+    for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<unsigned char>(std::clamp(v[c], 0, 255));
+}
