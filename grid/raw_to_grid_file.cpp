@@ -1,0 +1,116 @@
+// Raw scan to grid file: the grid operations on a grid file writer, and the three forms of the
+// conversion (onto a writer, onto a stream, between files).
+#include "grid/raw_to_grid.h"
+
+#include <cmath>
+
+namespace {
+
+// Room for a whole grid of most scans, so the file is written in a few large pieces.
+constexpr uint64_t kDestinationBufferSize = 0x10000000;
+
+// The descriptor's GPS values truncated to the header's integers; absent when they do not fit.
+int64_t gpsInteger(double value)
+{
+    return std::fabs(value) < 0x1p63 ? int64_t(value) : kQrlAbsent64;
+}
+
+} // namespace
+
+QLSRawFileToQrlFile::QLSRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigned options)
+    : QLSRawFileToQrlFileAbstract(source, options), writer_(writer)
+{
+}
+
+const char* QLSRawFileToQrlFile::_classname() { return "QLSRawFileToQrlFile"; }
+
+bool QLSRawFileToQrlFile::AddPoint0(int, int, const __QRLPointCoords& point)
+{
+    return writer_->AddPoint0(point) == kQrlWriterOk;
+}
+
+bool QLSRawFileToQrlFile::AddPoint2(int, int, const __QRLPoint2& point)
+{
+    return writer_->AddPoint2(point) == kQrlWriterOk;
+}
+
+void QLSRawFileToQrlFile::SetScannerModel(const char* text) { writer_->SetScannerModel(text); }
+
+void QLSRawFileToQrlFile::SetScannerName(const char* text) { writer_->SetScannerName(text); }
+
+void QLSRawFileToQrlFile::SetSerialNumber(const char* text) { writer_->SetSerialNumber(text); }
+
+void QLSRawFileToQrlFile::SetModelNumber(unsigned modelNumber) { writer_->SetModelNumber(modelNumber); }
+
+void QLSRawFileToQrlFile::SetScanFirmware(const char* text) { writer_->SetScanFirmware(text); }
+
+void QLSRawFileToQrlFile::SetEdmFirmware(const char* text) { writer_->SetEdmFirmware(text); }
+
+int QLSRawFileToQrlFile::SetGridParameters(unsigned columns, unsigned rows, uint16_t parameter)
+{
+    return writer_->SetGridParameters(columns, rows, parameter);
+}
+
+int QLSRawFileToQrlFile::SetTimeInfo(int64_t start, int64_t end) { return writer_->SetTimeInfo(start, end); }
+
+int QLSRawFileToQrlFile::SetGridDimensions(double horizontalStart, double horizontalSecond, double verticalStart,
+                                           double verticalSpan)
+{
+    return writer_->SetGridDimensions(horizontalStart, horizontalSecond, verticalStart, verticalSpan);
+}
+
+int QLSRawFileToQrlFile::SetGPSLocation(double first, double second, double altitude)
+{
+    return writer_->SetGPSLocation(gpsInteger(first), gpsInteger(second), gpsInteger(altitude));
+}
+
+int QLSRawFileToQrlFile::SetCompensator(double x, double y, double z) { return writer_->SetCompensator(x, y, z); }
+
+bool QLSRawFileToQrlFile::StartFormat()
+{
+    const unsigned type = (GetOptions() & kRawToGridRawRecords) ? kQrlTypePoint2 : kQrlTypeCoords;
+    return writer_->BeginFormat(type) >= 0;
+}
+
+bool QLSRawFileToQrlFile::EndFormat() { return writer_->EndFormat() == kQrlWriterOk; }
+
+int convertRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigned flags, unsigned options,
+                            double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog)
+{
+    QLSRawFileToQrlFile converter(source, writer, options);
+    converter.SetFlags(flags & ~(QLSRawFileReader::rfPulseWidthIntensity | QLSRawFileReader::rfScale255 |
+                                 QLSRawFileReader::rfScale65535));
+    converter.observer = observer;
+    if (gamma > 0)
+        converter.gammaExponent = 1 / gamma;
+    converter.verticalAngleCorrection = verticalAngleCorrection;
+    if (pulseWidthOverride != nullptr)
+        converter.pulseWidthOverride = *pulseWidthOverride;
+    converter.temperatureLog = temperatureLog;
+    const int result = converter.Read(false);
+    return converter.RowsRefused() ? kRawToGridRowsOutOfRange : result;
+}
+
+int convertRawFileToQrlFile(QLSStream* source, QLSStream* destination, unsigned flags, unsigned options,
+                            double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog)
+{
+    QLSQrlFileWriter writer(destination);
+    return convertRawFileToQrlFile(source, &writer, flags, options, gamma, observer, verticalAngleCorrection,
+                                   pulseWidthOverride, temperatureLog);
+}
+
+int convertRawFileToQrlFile(const char* sourcePath, const char* destinationPath, unsigned flags, unsigned options,
+                            double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog)
+{
+    QLSFileStream source;
+    if (source.Open(sourcePath, QLSFileStream::ofRead) != 0)
+        return kRawToGridSourceNotOpened;
+    QLSFileStream destination(kDestinationBufferSize);
+    if (destination.Open(destinationPath, QLSFileStream::ofCreateNew | QLSFileStream::ofWrite) != 0)
+        return kRawToGridDestinationNotCreated;
+    return convertRawFileToQrlFile(&source, &destination, flags, options, gamma, observer, verticalAngleCorrection,
+                                   pulseWidthOverride, temperatureLog);
+}
