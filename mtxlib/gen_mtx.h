@@ -10,8 +10,8 @@
 //  - a compound assignment leaves the matrix as it was.
 // Operands that do not fit are refused the same way instead of being read out of range: a
 // binary operator yields an empty matrix, a compound assignment changes nothing. Elements out
-// of range read as NaN, and writes to them are dropped. The inverse of a singular matrix is an
-// empty matrix.
+// of range read as NaN; writes to them, or writes for which no private copy could be made, are
+// dropped. The inverse of a singular matrix is an empty matrix.
 #pragma once
 
 #include "mtxlib/base_mat.h"

@@ -17,8 +17,8 @@ public:
     bool ApplyToBounds(double minX, double minY, double minZ, double maxX, double maxY,
                        double maxZ, double& oMinX, double& oMinY, double& oMinZ, double& oMaxX,
                        double& oMaxY, double& oMaxZ) const;
-    // An extra rotation applied after the tilt, or none for null; the caller keeps it alive.
-    // Its product with the tilt is taken now, so a later Init does not change it.
+    // An extra rotation that turns points before the tilt (none for null; the caller keeps it
+    // alive). Its product with the tilt is taken now, so a later Init does not change it.
     bool SetZRotMatrix(const MtxLib::TGenMtx* z);
     // The tilt rotation; the identity while compensation is off.
     MtxLib::TGenMtx* GetRMtx();

@@ -102,7 +102,7 @@ TEST(GenMtx, AssignmentToItselfAndReadsKeepValues)
     const TGenMtx shared = m;
     (void)!m;
     (void)m.Det();
-    (void)m.Solve(make(3, 1, {1, 2, 3}));
+    const std::unique_ptr<TGenMtx> solved(m.Solve(make(3, 1, {1, 2, 3})));
     (void)m.Equals(shared, 1.0);
     EXPECT_EQ(valuesOf(shared), kSample);
     EXPECT_EQ(valuesOf(m), kSample);
