@@ -1,0 +1,45 @@
+// Text point lists from grid files: one CR LF line "X,Y,Z,intensity" per valid point, X, Y and Z
+// in metres with three decimals.
+#pragma once
+
+#include "grid/grid_reader.h"
+
+// Results of the path form of convertQrlFileToAscFile besides the reader's.
+constexpr int kQrlAscSourceNotOpened = -1;
+constexpr int kQrlAscDestinationNotCreated = -2;  // also when it exists already
+
+// A reader that formats every valid coordinate record into a line and hands it to OnString.
+class QLSQrlFileToAscii : public QLSQrlFileReader {
+public:
+    static constexpr int kLineBufferSize = 1024;
+
+    using QLSQrlFileReader::QLSQrlFileReader;
+
+    // A record with intensity 65535 or an absent coordinate is skipped (taken, no line);
+    // intensity 0 still gives a line. Otherwise OnString's result.
+    bool OnPointRead0(int column, int row, const __QRLPointCoords& record) override;
+    // One finished line with its CR LF, not terminated.
+    virtual bool OnString(const char* text, int length) = 0;
+
+private:
+    char line_[kLineBufferSize];
+};
+
+// Writes the lines to a destination stream (not owned) and syncs it at the end of the read.
+class QLSQrlFileSaveAscii : public QLSQrlFileToAscii {
+public:
+    QLSQrlFileSaveAscii(QLSStream* source, QLSStream* destination);
+
+    // True when every byte of the line was taken.
+    bool OnString(const char* text, int length) override;
+    bool OnReadEnd() override;
+
+private:
+    QLSStream* destination_;
+};
+
+// Reads the grid file at the source's position into text lines on the destination; the reader's
+// result.
+int convertQrlFileToAscFile(QLSStream* source, QLSStream* destination);
+// The same between files; the destination must not exist yet.
+int convertQrlFileToAscFile(const char* sourcePath, const char* destinationPath);
