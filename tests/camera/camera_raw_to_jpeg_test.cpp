@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -74,6 +74,15 @@ platform::RgbImage developed()
     return capture.image;
 }
 
+// prefix + "img_" + at least eight upper-case hexadecimal digits.
+bool isMadeUpName(const std::string& path, const std::string& prefix)
+{
+    const std::string start = prefix + "img_";
+    const std::string digits = path.substr(std::min(path.size(), start.size()));
+    return path.rfind(start, 0) == 0 && digits.size() >= 8 &&
+           digits.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
 platform::RgbImage readBack(const std::string& path)
 {
     platform::RgbImage image;
@@ -116,11 +125,11 @@ TEST(CameraRawToJpeg, ImagePaths)
     QLSIPWindowsJpegSaver saver;
     std::string path;
     saver.GetImagePath(path);
-    EXPECT_TRUE(std::regex_match(path, std::regex("img_[0-9A-F]{8,}"))) << path;
+    EXPECT_TRUE(isMadeUpName(path, "")) << path;
 
     saver.SetPhotosPath("out/");
     saver.GetImagePath(path);
-    EXPECT_TRUE(std::regex_match(path, std::regex("out/img_[0-9A-F]{8,}"))) << path;
+    EXPECT_TRUE(isMadeUpName(path, "out/")) << path;
 
     saver.SetImageName("x.png");
     saver.GetImagePath(path);
