@@ -1,8 +1,8 @@
 // Header of camera raw images: decoding and checking both forms, and encoding them back.
 #include "camera/camera_raw_header.h"
 
-#include "core/little_endian.h"
 #include "camera/camera_codes.h"
+#include "core/little_endian.h"
 
 #include <climits>
 #include <cstring>

@@ -18,12 +18,15 @@ namespace {
 
 constexpr int kDebugContext = 300;
 
-bool orientationContradicts(uint32_t flags) { return (flags & 0x3) != 0 && (flags & 0xC) != 0; }
+bool orientationContradicts(uint32_t flags)
+{
+    return (flags & ipOrientationLowBits) != 0 && (flags & ipOrientationHighBits) != 0;
+}
 
 int checkSizes(const void* mosaic, int size, int width, int height, uint32_t flags)
 {
     // The demosaic writes exactly (width / f) × (height / f) pixels only for such sizes.
-    const int factor = 1 << ((flags & ipBinning) >> 12);
+    const int factor = ipBinningFactor(flags);
     const int step = std::max(2, factor);
     if (width <= 0 || height <= 0 || width % step != 0 || height % step != 0)
         return kImageProcessBadSize;
@@ -55,9 +58,9 @@ void takeCorrections(ImageProcessHelper& helper)
                 int sorted[3] = {gains[0], gains[1], gains[2]};
                 std::sort(sorted, sorted + 3);
                 const int median = sorted[1];
-                if (median != 4096 && median > 0) {
+                if (median != ipUnityGain) {
                     for (int c = 0; c < 3; ++c)
-                        gains[c] = static_cast<int>(int64_t{gains[c]} * 4096 / median);
+                        gains[c] = static_cast<int>(int64_t{gains[c]} * ipUnityGain / median);
                     dbg::show3(kDebugContext, "- - - - Corrected gains: %d, %d, %d", gains[0], gains[1], gains[2]);
                 }
             }

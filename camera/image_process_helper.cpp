@@ -12,20 +12,17 @@
 namespace {
 
 constexpr int kDebugContext = 300;
-constexpr int kUnityGain = 4096;
 // White balance reads one 2 × 2 cell every this many samples each way, away from the edges.
 constexpr int kBalanceStep = 64;
 constexpr double kMinimumGain = 0.25;
 constexpr double kMaximumGain = 4.0;
-
-int binningFactor(uint32_t flags) { return 1 << ((flags & ipBinning) >> 12); }
 
 } // namespace
 
 ImageProcessHelper::ImageProcessHelper(const void* mosaic, int size, int width, int height,
                                        QLSImageProcessor* processor, const __QLSImageProcessOptions& options)
     : input(static_cast<const unsigned char*>(mosaic)), inputSize(size), mosaicWidth(width), mosaicHeight(height),
-      processor(processor), options(options), binning(binningFactor(options.flags)),
+      processor(processor), options(options), binning(ipBinningFactor(options.flags)),
       contrastOn((options.flags & ipContrast) != 0 && options.contrast != 0)
 {
     outputWidth = width / binning;
@@ -46,7 +43,7 @@ bool ImageProcessHelper::createRawData()
     if (!rawData)
         return false;
     std::memcpy(rawData.get(), input, static_cast<size_t>(inputSize));
-    if ((options.flags & 0xC) != ipOrientationTurnMosaic)
+    if ((options.flags & ipOrientationHighBits) != ipOrientationTurnMosaic)
         return true;
 
     // Sample (x, y) goes to column y, row width - 1 - x of an image height samples wide.
@@ -56,7 +53,7 @@ bool ImageProcessHelper::createRawData()
             rawData[int64_t{width - 1 - x} * height + y] = input[int64_t{y} * width + x];
     std::swap(mosaicWidth, mosaicHeight);
     std::swap(outputWidth, outputHeight);
-    options.flags &= ~uint32_t{0xC};
+    options.flags &= ~ipOrientationHighBits;
     return true;
 }
 
@@ -73,13 +70,13 @@ void ImageProcessHelper::auto_gbrg(const unsigned char* mosaic, int* gains)
 {
     const int width = mosaicWidth, height = mosaicHeight;
     if (width < kBalanceStep || height < kBalanceStep) {
-        gains[0] = gains[1] = gains[2] = kUnityGain;
+        gains[0] = gains[1] = gains[2] = ipUnityGain;
         return;
     }
     // Counts start at 1 so that a mosaic without sampled cells divides by something.
     uint64_t sums[3] = {0, 0, 0};
     uint64_t counts[3] = {1, 1, 1};
-    for (int y = kBalanceStep; y < height - 65; y += kBalanceStep) {
+    for (int y = kBalanceStep; y < height - (kBalanceStep + 1); y += kBalanceStep) {
         const unsigned char* row = mosaic + int64_t{y} * width;
         const unsigned char* below = row + width;
         for (int x = 0; x < width; x += kBalanceStep) {
@@ -108,7 +105,7 @@ void ImageProcessHelper::auto_gbrg(const unsigned char* mosaic, int* gains)
             gain = safeDiv(static_cast<double>(means[reference]), static_cast<double>(means[c]), 1.0);
             gain = std::clamp(gain, kMinimumGain, kMaximumGain);
         }
-        gains[c] = static_cast<int>(std::floor(gain * kUnityGain));
+        gains[c] = static_cast<int>(std::floor(gain * ipUnityGain));
     }
     dbg::show3(kDebugContext, "Calculated gains: R[%i] G[%i] B[%i]", gains[0], gains[1], gains[2]);
 }
@@ -117,7 +114,7 @@ int ImageProcessHelper::wbApply(int value, int channel)
 {
     double v = value;
     if (gainsOn)
-        v = v * gains[channel] / kUnityGain;
+        v = v * gains[channel] / ipUnityGain;
     if (levelsOn)
         v = v * levels[channel] / 1024.0;
     const int byte = static_cast<int>(std::clamp(std::floor(v), 0.0, 255.0));

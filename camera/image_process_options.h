@@ -7,8 +7,10 @@
 #include <cstdint>
 
 // Bits of __QLSImageProcessOptions::flags.
-constexpr uint32_t ipOrientationMask = 0x0000000F;
-constexpr uint32_t ipOrientationTurnMosaic = 0x00000004;  // with 0x8 clear: quarter turn of the mosaic first
+constexpr uint32_t ipOrientationMask = 0x0000000F;  // code 0: the finished image turned clockwise
+constexpr uint32_t ipOrientationLowBits = 0x00000003;  // may not be set together with the high bits
+constexpr uint32_t ipOrientationHighBits = 0x0000000C;
+constexpr uint32_t ipOrientationTurnMosaic = 0x00000004;  // as the high bits: mosaic turned counter-clockwise first
 constexpr uint32_t ipDefaultBits = 0x00000600;            // set by default; the pipeline ignores them
 constexpr uint32_t ipBinning = 0x00003000;
 constexpr uint32_t ipBinning2 = 0x00001000;
@@ -23,6 +25,10 @@ constexpr uint32_t ipGamma = 0x10000000;
 constexpr uint32_t ipChannelGamma = 0x20000000;
 constexpr uint32_t ipChannelLevels = 0x40000000;
 constexpr uint32_t ipBasicOnly = 0x80000000;  // only ipGamma of the colour steps applies
+
+constexpr int32_t ipUnityGain = 4096;  // a white-balance gain of 1.0
+
+constexpr int ipBinningFactor(uint32_t flags) { return 1 << ((flags & ipBinning) >> 12); }
 
 // Flags of an image whose header stores none: default bits and a mosaic turned first.
 constexpr uint32_t ipHeaderDefaultFlags = ipDefaultBits | ipOrientationTurnMosaic;
