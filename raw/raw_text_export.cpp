@@ -1,11 +1,11 @@
-// Raw scan to text point list. Lines are formatted with std::to_chars, which gives the bytes of
-// "%0.6f" without printf's per-call cost or its dependence on the locale.
+// Raw scan to text point list. Lines are formatted with the platform's number text, which gives
+// the bytes of "%0.6f" and "%li" without printf's per-call cost or its dependence on the locale.
 #include "raw/raw_text_export.h"
 
 #include "core/qls_file_stream.h"
+#include "platform/number_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -23,7 +23,7 @@ public:
     void fixed(double value)
     {
         if (at_ != nullptr)
-            take(std::to_chars(at_, end_, value, std::chars_format::fixed, kFixedDecimals));
+            at_ = platform::formatFixed(at_, end_, value, kFixedDecimals);
     }
     // "%li" of the value rounded down. The C conversion is undefined for NaN and outside the
     // range of long, so those print 0 and the nearest limit.
@@ -37,7 +37,7 @@ public:
         else if (!std::isnan(value))
             integer = long(std::floor(value));
         if (at_ != nullptr)
-            take(std::to_chars(at_, end_, integer));
+            at_ = platform::formatInteger(at_, end_, integer);
     }
     void text(const char* text, int length)
     {
@@ -51,8 +51,6 @@ public:
     char* end() const { return at_; }
 
 private:
-    void take(std::to_chars_result result) { at_ = result.ec == std::errc() ? result.ptr : nullptr; }
-
     char* at_;
     char* end_;
 };

@@ -42,11 +42,11 @@ std::vector<double> valuesFor(int decimals, std::mt19937_64& random)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> values = {0.0,     -0.0,      1e-300,   -1e-300,  5e-324,     -5e-324,  DBL_MIN / 3,
-                                  -1e-9,   -4e-7,     0.0000005, 1.0000005, 2.5e-7,    0.1234565, -999.9999995,
-                                  0.5,     1.5,       2.5,      -2.5,     0x1p52 + 0.5, 0x1p53,  0x1p63,
-                                  0x1p64,  -0x1p64,   0x1p64 - 0x1p11, 1e300, -1e300, DBL_MAX, -DBL_MAX,
-                                  inf,     -inf,      nan,      -nan};
+    std::vector<double> values = {
+        0.0, -0.0, 1e-300, -1e-300, 5e-324, -5e-324, DBL_MIN / 3, -1e-9, -4e-7,      // zeros, tiny, subnormal
+        0.0000005, 1.0000005, 2.5e-7, 0.1234565, -999.9999995, 0.5, 1.5, 2.5, -2.5, // halves, near or exact
+        0x1p52 + 0.5, 0x1p53, 0x1p63, 0x1p64, -0x1p64, 0x1p64 - 0x1p11,             // fast path limits
+        1e300, -1e300, DBL_MAX, -DBL_MAX, inf, -inf, nan, -nan};
     const auto addWithNeighbours = [&](double value) {
         double below = value, above = value;
         values.push_back(value);
@@ -138,6 +138,8 @@ TEST(NumberTextTest, RefusesABufferTooShortAndWritesNothingPastIt)
     };
     const std::vector<Case> cases = {
         fixed(1.5, 6),
+        fixed(7.3, 1),  // short texts: the digits are stored four bytes at a time
+        fixed(-5.0, 2),
         fixed(-9.9999995, 6), // carries into a new digit
         fixed(-0.0, 6),
         fixed(0.0078125, 6), // exact tie, taken by the exact conversion
