@@ -6,8 +6,10 @@
 
 namespace {
 
-// Room for a whole grid of most scans, so the file is written in a few large pieces.
-constexpr uint64_t kDestinationBufferSize = 0x10000000;
+// Writes of 1 MiB keep the disk streaming. A buffer the size of a whole grid (hundreds of MiB)
+// would be touched page by page and copied out cold at the end, which measured as long again
+// as the conversion itself.
+constexpr uint64_t kDestinationBufferSize = 0x100000;
 
 // The descriptor's GPS values truncated to the header's integers; absent when they do not fit.
 int64_t gpsInteger(double value)
