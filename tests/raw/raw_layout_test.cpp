@@ -420,10 +420,10 @@ TEST(RawFileCheck, NeedsMagicVersionAndDescriptorMagic)
     testing_support::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     auto header = [](uint32_t magic, uint32_t version, std::string_view next) {
-        std::vector<uint8_t> bytes(8);
+        std::vector<uint8_t> bytes(8 + next.size());
         qlsCore::storeLE<uint32_t>(&bytes[0], magic);
         qlsCore::storeLE<uint32_t>(&bytes[4], version);
-        bytes.insert(bytes.end(), next.begin(), next.end());
+        std::copy(next.begin(), next.end(), bytes.begin() + 8);
         return bytes;
     };
     struct Case {
