@@ -22,7 +22,8 @@ constexpr const char* kHelp =
     "       q4sim --help\n"
     "\n"
     "Simulates a scanner standing in a room and writes what it records: a raw scan (.q4r),\n"
-    "or a station archive (.q4a) with the raw scan and its side files. The same options and\n"
+    "or a station archive (.q4a) with the raw scan and its side files, and camera pictures\n"
+    "(.q4i) with the cameras' calibration files (.cal) when asked for. The same options and\n"
     "seed always give the same bytes. An existing output file is replaced.\n"
     "\n"
     "Options:\n"
@@ -39,7 +40,15 @@ constexpr const char* kHelp =
     "  --tilt A,B         instrument tilt about X and Y in degrees (default none)\n"
     "  --gps LAT,LON,ALT  station position in degrees and metres (default none)\n"
     "  --serial TEXT      instrument serial number (default Q410PS300000)\n"
-    "  --name NAME        station name, for the archive's entries (default Station001)\n";
+    "  --name NAME        station name, for the archive's entries (default Station001)\n"
+    "\n"
+    "Camera pictures (station only):\n"
+    "  --pictures N       pictures per camera at N pan positions evenly round the circle,\n"
+    "                     0 to 360 (default 0: no pictures and no calibration files)\n"
+    "  --cameras LETTERS  the cameras that take pictures, among U, D and E (default UD)\n"
+    "  --picture-size W,H picture size in pixels, even numbers (default 640,480)\n"
+    "  --picture-form F   camera raw header form, 1 (16 bytes) or 2 (64 bytes) (default 1)\n"
+    "  --checker M        checker squares of M metres on every surface (default 0: plain)\n";
 
 bool parseNumber(std::string_view text, double& value)
 {
@@ -68,14 +77,41 @@ bool parseList(std::string_view text, double* values, int count)
     return true;
 }
 
+// "W,H" as two whole numbers.
+bool parseSize(std::string_view text, int32_t& width, int32_t& height)
+{
+    const size_t comma = text.find(',');
+    return comma != std::string_view::npos && parseNumber(text.substr(0, comma), width) &&
+           parseNumber(text.substr(comma + 1), height);
+}
+
 struct Options {
     bool station = false;
+    bool picturesGiven = false;
     std::string out;
     StationSpec spec;
     bool roomGiven = false, positionGiven = false;
     double room[3] = {24, 18, 8};
     double position[3] = {};
 };
+
+// As applyOption, for the options of camera pictures.
+const char* applyPictureOption(PictureSpec& p, std::string_view option, std::string_view value)
+{
+    if (option == "--pictures")
+        return parseNumber(value, p.perCamera) ? "" : "--pictures needs a whole number";
+    if (option == "--cameras")
+        p.cameras = value;
+    else if (option == "--picture-size")
+        return parseSize(value, p.width, p.height) ? "" : "--picture-size needs two whole numbers: W,H";
+    else if (option == "--picture-form")
+        return parseNumber(value, p.headerForm) ? "" : "--picture-form needs 1 or 2";
+    else if (option == "--checker")
+        return parseNumber(value, p.checkerSize) ? "" : "--checker needs a number";
+    else
+        return nullptr;
+    return "";
+}
 
 // Applies one option and its value: "" when applied, the error text, or null for an unknown option.
 const char* applyOption(Options& o, std::string_view option, std::string_view value)
@@ -122,8 +158,11 @@ const char* applyOption(Options& o, std::string_view option, std::string_view va
         if (!parseList(value, gps, 3))
             return "--gps needs three numbers: LAT,LON,ALT";
         s.gps = {true, gps[0], gps[1], gps[2]};
-    } else
-        return nullptr;
+    } else {
+        const char* applied = applyPictureOption(o.spec.pictures, option, value);
+        o.picturesGiven |= applied != nullptr;
+        return applied;
+    }
     return "";
 }
 
@@ -164,6 +203,10 @@ int runCommandLine(int argc, const char* const argv[], std::ostream& out, std::o
     }
     if (o.out.empty())
         return usage(err, "--out FILE is needed");
+    if (o.picturesGiven && !o.station)
+        return usage(err, "camera pictures are made only with the station command");
+    if (const char* error = checkPictureSpec(o.spec.pictures))
+        return usage(err, error);
     ScanSpec& scan = o.spec.scan;
     if (o.roomGiven) {
         if (!(o.room[0] > 0 && o.room[1] > 0 && o.room[2] > 0 && o.room[0] <= 10000 && o.room[1] <= 10000 && o.room[2] <= 10000))

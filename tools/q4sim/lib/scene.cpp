@@ -83,6 +83,17 @@ double distanceToFace(const Vec3& p, const Vec3& min, const Vec3& max, int face,
     return std::fabs(axis(p, a) - plane);
 }
 
+// One base colour per box, each face shaded differently, so that no two faces look alike.
+FaceColours shadedFaces(Rgb base)
+{
+    constexpr double shade[faceCount] = {1.0, 0.9, 0.8, 0.7, 0.55, 0.95};
+    FaceColours colours;
+    for (int f = 0; f < faceCount; ++f)
+        colours[f] = {uint8_t(std::lround(base.r * shade[f])), uint8_t(std::lround(base.g * shade[f])),
+                      uint8_t(std::lround(base.b * shade[f]))};
+    return colours;
+}
+
 } // namespace
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -94,9 +105,14 @@ Scene Scene::standardRoom(double width, double depth, double height)
     Scene scene;
     scene.roomMax = {width, depth, height};
     scene.roomReflectance = {0.62, 0.48, 0.71, 0.35, 0.28, 0.83};
-    scene.obstacles.push_back({{width * 0.70, depth * 0.30, 0}, {width * 0.70 + 0.6, depth * 0.30 + 0.6, height}, 0.55});
-    scene.obstacles.push_back({{width * 0.20, depth * 0.75, 0}, {width * 0.20 + 0.8, depth * 0.75 + 0.8, height}, 0.42});
-    scene.obstacles.push_back({{width * 0.25, depth * 0.15, 0}, {width * 0.25 + 2.0, depth * 0.15 + 1.2, 1.1}, 0.9});
+    scene.roomColours = {Rgb{196, 112, 84}, Rgb{84, 140, 196}, Rgb{150, 186, 92},
+                         Rgb{188, 164, 96}, Rgb{112, 96, 84},  Rgb{232, 226, 212}};
+    scene.obstacles.push_back({{width * 0.70, depth * 0.30, 0}, {width * 0.70 + 0.6, depth * 0.30 + 0.6, height}, 0.55,
+                               shadedFaces({176, 72, 128})});
+    scene.obstacles.push_back({{width * 0.20, depth * 0.75, 0}, {width * 0.20 + 0.8, depth * 0.75 + 0.8, height}, 0.42,
+                               shadedFaces({64, 168, 160})});
+    scene.obstacles.push_back({{width * 0.25, depth * 0.15, 0}, {width * 0.25 + 2.0, depth * 0.15 + 1.2, 1.1}, 0.9,
+                               shadedFaces({228, 188, 56})});
     return scene;
 }
 
@@ -168,6 +184,14 @@ double Scene::reflectance(int surface) const
         return kNaN;
     int box = surface / faceCount;
     return box == 0 ? roomReflectance[surface % faceCount] : obstacles[box - 1].reflectance;
+}
+
+Rgb Scene::colour(int surface) const
+{
+    if (surface < 0 || surface >= surfaceCount())
+        return {};
+    int box = surface / faceCount;
+    return box == 0 ? roomColours[surface % faceCount] : obstacles[box - 1].colours[surface % faceCount];
 }
 
 } // namespace q4sim

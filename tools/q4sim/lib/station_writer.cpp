@@ -4,6 +4,7 @@
 #include "archive/archive_builder.h"
 #include "core/qls_file_stream.h"
 #include "core/qls_memory_stream.h"
+#include "tools/q4sim/lib/calibration_writer.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 
 #include <cmath>
@@ -16,6 +17,7 @@ namespace {
 // Entries up to this size are made in memory; larger ones (big raw scans) on disk.
 constexpr int64_t kInMemoryLimit = 32 << 20;
 constexpr uint64_t kFileBufferSize = 1 << 20;
+constexpr int kReferenceMatches = 8;
 
 std::string millimetres(double metres) { return std::to_string(std::llround(metres * 1000)); }
 
@@ -43,6 +45,27 @@ StationEntry textEntry(std::string name, std::string text)
     return {std::move(name), size, [text = std::move(text)](QLSStream& out) {
                 return out.Write(text.data(), int64_t(text.size())) == int64_t(text.size()) ? kWritten : kWriteFailed;
             }};
+}
+
+void addPictures(const StationSpec& spec, const ScanModel& model, std::vector<StationEntry>& entries)
+{
+    const PictureSpec& pictures = spec.pictures;
+    auto station = std::make_shared<const StationSpec>(spec);
+    std::vector<StationEntry> calibrations;
+    for (char letter : pictures.cameras) {
+        const CameraModel camera = CameraModel::standard(letter, pictures.width, pictures.height);
+        for (int32_t pan : panPositions(pictures.perCamera))
+            entries.push_back({pictureName(spec.name, letter, pan) + ".q4i", cameraRawImageSize(pictures),
+                               [station, camera, pan](QLSStream& out) {
+                                   const ScanSpec& scan = station->scan;
+                                   return writeCameraPicture(camera, scan.scene, scan.pose, pan, station->pictures, out);
+                               }});
+        const std::string reference = pictureName(spec.name, letter, camera.referencePan) + ".jpeg";
+        calibrations.push_back(textEntry(calibrationFileName(letter, spec.scan.serialNumber),
+                                         calibrationXml(camera, spec.scan.pose, reference,
+                                                        referenceMatches(camera, model, kReferenceMatches))));
+    }
+    entries.insert(entries.end(), calibrations.begin(), calibrations.end());
 }
 
 // The entries' streams and temporary files, removed whatever happens.
@@ -87,6 +110,8 @@ std::vector<StationEntry> stationEntries(const StationSpec& spec)
                        [model](QLSStream& out) { return writeRawScan(*model, out); }});
     entries.push_back(textEntry(spec.name + ".q4m", scanNotes(spec)));
     entries.push_back(textEntry(spec.name + ".txt", stationNotes(spec)));
+    if (spec.pictures.perCamera > 0 && !checkPictureSpec(spec.pictures))
+        addPictures(spec, *model, entries);
     return entries;
 }
 
@@ -112,11 +137,16 @@ int packStation(const StationSpec& spec, const std::vector<StationEntry>& entrie
     return builder.SaveTo(&out) == 0 ? kWritten : kArchiveFailed;
 }
 
-int writeStation(const StationSpec& spec, QLSStreamer& out) { return packStation(spec, stationEntries(spec), out); }
+int writeStation(const StationSpec& spec, QLSStreamer& out)
+{
+    if (checkPictureSpec(spec.pictures))
+        return kBadSpec;
+    return packStation(spec, stationEntries(spec), out);
+}
 
 int writeStationFile(const StationSpec& spec, const char* path)
 {
-    if (ScanModel(spec.scan).error())
+    if (ScanModel(spec.scan).error() || checkPictureSpec(spec.pictures))
         return kBadSpec;
     QLSFileStream file(kFileBufferSize);
     if (file.Open(path, QLSFileStream::ofCreateAlways | QLSFileStream::ofWrite) != 0)
