@@ -40,7 +40,11 @@ std::string escaped(const std::string& text)
     return out;
 }
 
-std::string attribute(const char* name, const std::string& value) { return std::string(" ") + name + "=\"" + value + '"'; }
+std::string attribute(const char* name, const std::string& value)
+{
+    return std::string(" ") + name + "=\"" + value + '"';
+}
+
 std::string attribute(const char* name, double value) { return attribute(name, number(value)); }
 
 std::string matrixElement(const std::array<double, 16>& m)
@@ -63,7 +67,10 @@ double degrees(double radians) { return radians * 180 / std::numbers::pi; }
 
 } // namespace
 
-std::string calibrationFileName(char camera, const std::string& serial) { return std::string(1, camera) + "_" + serial + ".cal"; }
+std::string calibrationFileName(char camera, const std::string& serial)
+{
+    return std::string(1, camera) + "_" + serial + ".cal";
+}
 
 std::vector<ReferenceMatch> referenceMatches(const CameraModel& camera, const ScanModel& scan, int count)
 {
@@ -113,15 +120,16 @@ std::string calibrationXml(const CameraModel& camera, const Pose& pose, const st
            attribute("FOVY", degrees(2 * std::atan(camera.height / (2 * camera.fy)))) + ">\n";
     // The matrix and coefficients the colourisation projects with; k1 to p2 also one by one.
     xml += "  <InternalOpenCV" + attribute("fx", camera.fx) + attribute("fy", camera.fy) + attribute("cx", camera.cx) +
-           attribute("cy", camera.cy) + attribute("TiltAngle", 0.0) + attribute("PanAngle", camera.referencePan * 1e-6) +
-           attribute("k1", d.k1) + attribute("k2", d.k2) + attribute("p1", d.p1) + attribute("p2", d.p2) +
-           attribute("k3", d.k3) + attribute("DistCoeffs", distCoeffs) + "/>\n";
+           attribute("cy", camera.cy) + attribute("TiltAngle", 0.0) +
+           attribute("PanAngle", camera.referencePan * 1e-6) + attribute("k1", d.k1) + attribute("k2", d.k2) +
+           attribute("p1", d.p1) + attribute("p2", d.p2) + attribute("k3", d.k3) + attribute("DistCoeffs", distCoeffs) +
+           "/>\n";
     xml += "  <Model2CameraMatrix>\n    " + matrixElement(camera.modelToCamera()) + "\n  </Model2CameraMatrix>\n";
     xml += "  <Model>\n    <Pose>\n      " + matrixElement(poseMatrix(pose)) + "\n    </Pose>\n    <Matches>\n";
     for (const ReferenceMatch& m : matches)
-        xml += "      <Match" + attribute("GridX", m.gridX) + attribute("GridY", m.gridY) + attribute("ImageX", m.imageX) +
-               attribute("ImageY", m.imageY) + attribute("ModelX", m.model.x) + attribute("ModelY", m.model.y) +
-               attribute("ModelZ", m.model.z) + "/>\n";
+        xml += "      <Match" + attribute("GridX", m.gridX) + attribute("GridY", m.gridY) +
+               attribute("ImageX", m.imageX) + attribute("ImageY", m.imageY) + attribute("ModelX", m.model.x) +
+               attribute("ModelY", m.model.y) + attribute("ModelZ", m.model.z) + "/>\n";
     xml += "    </Matches>\n  </Model>\n</CameraCalibration>\n";
     return xml;
 }
