@@ -1,4 +1,158 @@
 // The point cloud library's public interface: the only header QrlNubo and its callers share.
+// Records keep the layout they have on 64-bit Windows (padding implied by alignment);
+// strings crossing are UTF-16.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #define QRLNUBO_EXPORT extern "C" __attribute__((visibility("default")))
+
+using HRESULT = int32_t;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+// The progress callback asked the running operation to stop.
+constexpr HRESULT QRLNUBO_ABORTED = -1;
+
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+
+constexpr bool operator==(const GUID& a, const GUID& b) {
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i]) return false;
+    return true;
+}
+
+// {00000000-0000-0000-C000-000000000046}
+constexpr GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000,
+                               {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {25562FAD-B9B1-42BA-976F-E21830076F70}
+constexpr GUID IID_IQrlPointCloud = {0x25562FAD, 0xB9B1, 0x42BA,
+                                     {0x97, 0x6F, 0xE2, 0x18, 0x30, 0x07, 0x6F, 0x70}};
+
+// Reports progress values; answering 0 asks the library to stop.
+typedef int32_t (*NuboProgressCallback)(int32_t progress, void* context);
+
+// Progress of one operation mapped onto RangeStart ... RangeEnd of the caller's bar.
+struct NuboProgressCBDef {
+    NuboProgressCallback Callback;
+    int32_t RangeStart;
+    int32_t RangeEnd;
+    void* Context;
+};
+static_assert(sizeof(NuboProgressCBDef) == 24);
+static_assert(offsetof(NuboProgressCBDef, RangeStart) == 8);
+static_assert(offsetof(NuboProgressCBDef, RangeEnd) == 12);
+static_assert(offsetof(NuboProgressCBDef, Context) == 16);
+
+// The calibration files of cameras U, D and E (each may be null or empty).
+struct QrlLoadCalFilesParams {
+    const char16_t* CalFileU;
+    const char16_t* CalFileD;
+    const char16_t* CalFileE;
+    int32_t LoadMatches;
+};
+static_assert(sizeof(QrlLoadCalFilesParams) == 32);
+static_assert(offsetof(QrlLoadCalFilesParams, CalFileE) == 16);
+static_assert(offsetof(QrlLoadCalFilesParams, LoadMatches) == 24);
+
+struct QrlPointCloudColorizeFromImagesParams {
+    int32_t ApplyTilt;
+    int32_t UseRectifiedImages;
+    const NuboProgressCBDef* Progress;
+};
+static_assert(sizeof(QrlPointCloudColorizeFromImagesParams) == 16);
+static_assert(offsetof(QrlPointCloudColorizeFromImagesParams, UseRectifiedImages) == 4);
+static_assert(offsetof(QrlPointCloudColorizeFromImagesParams, Progress) == 8);
+
+struct QrlPointCloudToLASParams {
+    int32_t IncludeColor;
+    int32_t IntensityAsColor;
+    int32_t ApplyTilt;
+    const char16_t* OutputFolder;
+    const NuboProgressCBDef* Progress;
+};
+static_assert(sizeof(QrlPointCloudToLASParams) == 32);
+static_assert(offsetof(QrlPointCloudToLASParams, ApplyTilt) == 8);
+static_assert(offsetof(QrlPointCloudToLASParams, OutputFolder) == 16);
+static_assert(offsetof(QrlPointCloudToLASParams, Progress) == 24);
+
+// What a camera picture's file name tells: camera letter ('?' when not decoded) and pan
+// position in millionths of a degree (-1 when not decoded).
+struct QRLNUBO_DECODEDFILENAME {
+    char16_t Camera;
+    int32_t PanPosition;
+};
+static_assert(sizeof(QRLNUBO_DECODEDFILENAME) == 8);
+static_assert(offsetof(QRLNUBO_DECODEDFILENAME, PanPosition) == 4);
+
+// Reference-counted base of the library's interfaces. Objects are freed by their last Release,
+// never deleted through an interface pointer.
+class IUnknown {
+public:
+    virtual HRESULT QueryInterface(const GUID& iid, void** out) = 0;
+    virtual uint32_t AddRef() = 0;
+    virtual uint32_t Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+
+// One camera's calibration: intrinsic model, placement and reference picture.
+class IQrlCalibrationFile : public IUnknown {
+public:
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT LoadFromFile(const char16_t* path, bool loadMatches,
+                                 bool acceptUndecodableReference) = 0;
+    virtual const QRLNUBO_DECODEDFILENAME* GetRefImageData() = 0;
+    virtual bool CheckModelData() = 0;
+
+protected:
+    ~IQrlCalibrationFile() = default;
+};
+
+// One station: its grid file, calibration files and pictures, coloured and exported.
+class IQrlPointCloud : public IUnknown {
+public:
+    virtual HRESULT LoadCalibrationFiles(const QrlLoadCalFilesParams* params) = 0;
+    virtual HRESULT DestroyCalibrationData() = 0;
+    virtual int32_t CalibrationDataIsLoaded(int32_t both) = 0;
+    // One reference is added for the caller; the object lives only as long as the
+    // calibration data of this interface object.
+    virtual IQrlCalibrationFile* GetCalibrationData(char16_t camera) = 0;
+    virtual HRESULT OpenPointCloudFile(const char16_t* path, const NuboProgressCBDef* progress) = 0;
+    virtual HRESULT ClosePointCloudFile() = 0;
+    virtual int32_t PointCloudFileIsOpen() = 0;
+    // out holds at least 65 bytes.
+    virtual int32_t GetSerialNumberFromPointCloudFile(char* out) = 0;
+    virtual int32_t GetGPSCoordinates(double* lat, double* lon, double* alt) = 0;
+    virtual HRESULT AutoLoadUnrectifiedImages(const char16_t* folder,
+                                              const NuboProgressCBDef* progress) = 0;
+    virtual HRESULT AutoLoadRectifiedImages(const char16_t* folder,
+                                            const NuboProgressCBDef* progress) = 0;
+    virtual HRESULT RectifyImages(const NuboProgressCBDef* progress) = 0;
+    virtual HRESULT SetReferenceImageForColorCalibration(const char16_t* path) = 0;
+    virtual HRESULT ColorizeFromImages(const QrlPointCloudColorizeFromImagesParams* params) = 0;
+    virtual HRESULT ExportPointCloudFile_Normal_AsLAS(const QrlPointCloudToLASParams* params) = 0;
+    virtual HRESULT ExportPointCloudFile_Normal_AsXYZ(int32_t format, int32_t applyTilt,
+                                                      const char16_t* outputFolder,
+                                                      const NuboProgressCBDef* progress) = 0;
+
+protected:
+    ~IQrlPointCloud() = default;
+};
+
+// Creates an independent IQrlPointCloud with one reference; iid must be IID_IQrlPointCloud.
+QRLNUBO_EXPORT HRESULT qrlNuboAllocIntf(const GUID* iid, void** out);
+// Reads camera letter and pan position from a picture's file name ("st01-U045000000.jpeg").
+QRLNUBO_EXPORT HRESULT qrlNuboDecodeFileName(const char16_t* path, QRLNUBO_DECODEDFILENAME* out);

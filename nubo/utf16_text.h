@@ -1,0 +1,10 @@
+// UTF-16 text from callers of the library, turned into the UTF-8 paths the platform layer takes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// UTF-8 of a UTF-16 string; an unpaired surrogate becomes U+FFFD. May throw std::bad_alloc.
+std::string nuboUtf16ToUtf8(std::u16string_view text);
+// The same for a NUL-terminated string; null gives an empty string.
+std::string nuboUtf16ToUtf8(const char16_t* text);
