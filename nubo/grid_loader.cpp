@@ -1,0 +1,236 @@
+// Grid file loading: every size read from the file is checked against the bytes the file holds
+// before it is used to seek, allocate or loop.
+#include "nubo/grid_loader.h"
+
+#include <cstring>
+
+namespace {
+
+// Reports done/total of the progress range; false when the callback asks to stop.
+bool reportProgress(const TGridLoadProgress* progress, int64_t done, int64_t total)
+{
+    if (progress == nullptr || progress->callback == nullptr)
+        return true;
+    const int64_t scaled = (int64_t{progress->rangeEnd} - progress->rangeStart) * done;
+    // Rounded down also for a range that runs backwards.
+    const int64_t step = scaled >= 0 ? scaled / total : -((-scaled + total - 1) / total);
+    return progress->callback(static_cast<int32_t>(progress->rangeStart + step),
+                              progress->context) != 0;
+}
+
+bool isBlankOrControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' || byte == 0x7F;
+}
+
+std::string trimmed(const char* text)
+{
+    const char* begin = text;
+    const char* end = text + std::strlen(text);
+    while (begin < end && isBlankOrControl(*begin))
+        ++begin;
+    while (end > begin && isBlankOrControl(end[-1]))
+        --end;
+    return std::string(begin, end);
+}
+
+void addToBounds(TLoadedGrid& grid, const __QRLPointCoords& point)
+{
+    const int32_t coords[3] = {point.x, point.y, point.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (coords[axis] < grid.minimum[axis])
+            grid.minimum[axis] = coords[axis];
+        if (coords[axis] > grid.maximum[axis])
+            grid.maximum[axis] = coords[axis];
+    }
+}
+
+} // namespace
+
+TGridLoader::~TGridLoader()
+{
+    Close();
+}
+
+int32_t TGridLoader::Open(const char* path, const TGridLoadProgress* progress)
+{
+    if (path == nullptr || *path == '\0')
+        return kGridLoadInvalidArg;
+    Close();
+    if (!reportProgress(progress, 0, 1))
+        return kGridLoadAborted;
+    path_ = trimmed(path);
+    if (path_.empty())
+        return kGridLoadInvalidArg;
+    file_ = platform::openFile(path_.c_str(), platform::Access::Read,
+                               platform::Creation::OpenExisting);
+    if (file_ == platform::invalidFile)
+        return kGridLoadFail;
+    const int32_t result = load(progress);
+    if (result != kGridLoadOk)
+        Close();
+    return result;
+}
+
+int32_t TGridLoader::Close()
+{
+    grid_.reset();
+    header_.reset();
+    descriptors_.clear();
+    path_.clear();
+    fileSize_ = 0;
+    if (file_ == platform::invalidFile)
+        return 1;
+    platform::closeFile(file_);
+    file_ = platform::invalidFile;
+    return 0;
+}
+
+bool TGridLoader::IsOpen() const
+{
+    return file_ != platform::invalidFile;
+}
+
+int32_t TGridLoader::GetSerialNumber(char* out) const
+{
+    constexpr size_t kSerialField = sizeof(__QRLHeader::serialNumber);
+    if (out == nullptr)
+        return 0;
+    std::memset(out, 0, kSerialField + 1);
+    if (!IsOpen() || !header_)
+        return 0;
+    std::memcpy(out, header_->serialNumber, strnlen(header_->serialNumber, kSerialField));
+    return 1;
+}
+
+int32_t TGridLoader::GetGPSCoordinates(double* lat, double* lon, double* alt) const
+{
+    for (double* output : {lat, lon, alt})
+        if (output != nullptr)
+            *output = 0.0;
+    if (!IsOpen() || !header_)
+        return 0;
+    if (header_->gpsFirst == kQrlAbsent64 || header_->gpsSecond == kQrlAbsent64)
+        return 0;
+    // Multiplied before divided, as the positions of earlier exports were computed.
+    if (lat != nullptr)
+        *lat = static_cast<double>(header_->gpsFirst) * 1e-9 / 3600.0;
+    if (lon != nullptr)
+        *lon = static_cast<double>(header_->gpsSecond) * 1e-9 / 3600.0;
+    if (alt != nullptr && header_->gpsAltitude != kQrlAbsent64)
+        *alt = static_cast<double>(header_->gpsAltitude) / 1000000.0;
+    return 1;
+}
+
+int32_t TGridLoader::load(const TGridLoadProgress* progress)
+{
+    const int64_t size = platform::fileSize(file_);
+    if (size < 0)
+        return kGridLoadFail;
+    fileSize_ = static_cast<uint64_t>(size);
+
+    uint8_t bytes[kQrlHeaderSize];
+    if (!readExactly(bytes, sizeof bytes))
+        return kGridLoadFail;
+    __QRLHeader header;
+    qrlDecodeHeader(bytes, header);
+    if (!qrlTagEquals(header.startTag, kQrlStartTag) || header.formatVersion != kQrlFormatVersion ||
+        !qrlTagEquals(header.endTag, kQrlEndTag))
+        return kGridLoadFail;
+    header_ = header;
+    if (!reportProgress(progress, 0, 1))
+        return kGridLoadAborted;
+
+    for (int slot = 0; slot < kQrlSlotCount; ++slot) {
+        if (header.descriptorOffsets[slot] != 0) {
+            const int32_t result = loadBlock(header.descriptorOffsets[slot]);
+            if (result != kGridLoadOk)
+                return result;
+        }
+        if (!reportProgress(progress, slot + 1, kQrlSlotCount))
+            return kGridLoadAborted;
+    }
+    // A file without a normal grid is refused here, so that an open file always has a grid
+    // for the exporters, the colourisation and the picture loading to work on.
+    if (!grid_)
+        return kGridLoadFail;
+
+    const QRLLSFILE_Q4S_GINT32 tilt = {header.tilt[0], header.tilt[1], header.tilt[2]};
+    tilt_.Init(&tilt);
+    return kGridLoadOk;
+}
+
+int32_t TGridLoader::loadBlock(uint64_t offset)
+{
+    if (!fits(offset, kQrlDescriptorSize) ||
+        platform::seekFile(file_, static_cast<int64_t>(offset), platform::SeekOrigin::Begin) < 0)
+        return kGridLoadFail;
+    uint8_t bytes[kQrlDescriptorSize];
+    if (!readExactly(bytes, sizeof bytes))
+        return kGridLoadFail;
+    __QRLFormatDescriptor descriptor;
+    qrlDecodeDescriptor(bytes, descriptor);
+    if (!qrlTagEquals(descriptor.tag, kQrlDescriptorTag) ||
+        descriptor.version != kQrlDescriptorVersion || descriptor.length < kQrlDescriptorLength)
+        return kGridLoadFail;
+
+    const uint64_t extraOffset = offset + kQrlDescriptorSize;
+    if (!fits(extraOffset, uint64_t{descriptor.extraBytes} + kQrlTagSize))
+        return kGridLoadFail;
+    if (descriptor.extraBytes != 0 &&
+        platform::seekFile(file_, descriptor.extraBytes, platform::SeekOrigin::Current) < 0)
+        return kGridLoadFail;
+    char reversedTag[kQrlTagSize];
+    if (!readExactly(reversedTag, sizeof reversedTag) ||
+        !qrlTagEquals(reversedTag, kQrlReversedDescriptorTag))
+        return kGridLoadFail;
+
+    descriptors_.push_back(descriptor);
+    if (descriptor.dataType != kQrlTypeCoords)
+        return kGridLoadFail;
+    return loadGrid(extraOffset + descriptor.extraBytes + kQrlTagSize);
+}
+
+int32_t TGridLoader::loadGrid(uint64_t dataOffset)
+{
+    constexpr uint64_t kRecordSize = sizeof(__QRLPointCoords);
+    const __QRLHeader& header = *header_;
+    // Both factors are 32-bit, so the count cannot overflow; the file must hold every record
+    // before anything is allocated.
+    const uint64_t count = uint64_t{header.rows} * header.columns;
+    if (dataOffset > fileSize_ || count > (fileSize_ - dataOffset) / kRecordSize)
+        return kGridLoadFail;
+
+    TLoadedGrid grid;
+    grid.rows = header.rows;
+    grid.columns = header.columns;
+    grid.points.assign(count, __QRLPointCoords{});
+    std::vector<uint8_t> block(header.rows * kRecordSize);
+    for (uint32_t column = 0; column < header.columns; ++column) {
+        if (!readExactly(block.data(), static_cast<int64_t>(block.size())))
+            return kGridLoadFail;
+        for (uint32_t row = 0; row < header.rows; ++row)
+            qrlDecodeRecord(block.data() + row * kRecordSize,
+                            grid.points[uint64_t{row} * header.columns + column]);
+    }
+    for (const __QRLPointCoords& point : grid.points) {
+        if (nuboIsValidPoint(point)) {
+            ++grid.validCount;
+            addToBounds(grid, point);
+        }
+    }
+    // A second normal block replaces the grid loaded before.
+    grid_ = std::move(grid);
+    return kGridLoadOk;
+}
+
+bool TGridLoader::readExactly(void* buffer, int64_t count)
+{
+    return platform::readFile(file_, buffer, count) == count;
+}
+
+bool TGridLoader::fits(uint64_t offset, uint64_t length) const
+{
+    return offset <= fileSize_ && length <= fileSize_ - offset;
+}
