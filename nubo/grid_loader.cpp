@@ -7,15 +7,15 @@
 namespace {
 
 // Reports done/total of the progress range; false when the callback asks to stop.
-bool reportProgress(const TGridLoadProgress* progress, int64_t done, int64_t total)
+bool reportProgress(const NuboProgressCBDef* progress, int64_t done, int64_t total)
 {
-    if (progress == nullptr || progress->callback == nullptr)
+    if (progress == nullptr || progress->Callback == nullptr)
         return true;
-    const int64_t scaled = (int64_t{progress->rangeEnd} - progress->rangeStart) * done;
+    const int64_t scaled = (int64_t{progress->RangeEnd} - progress->RangeStart) * done;
     // Rounded down also for a range that runs backwards.
     const int64_t step = scaled >= 0 ? scaled / total : -((-scaled + total - 1) / total);
-    return progress->callback(static_cast<int32_t>(progress->rangeStart + step),
-                              progress->context) != 0;
+    return progress->Callback(static_cast<int32_t>(progress->RangeStart + step),
+                              progress->Context) != 0;
 }
 
 bool isBlankOrControl(char c)
@@ -53,22 +53,22 @@ TGridLoader::~TGridLoader()
     Close();
 }
 
-int32_t TGridLoader::Open(const char* path, const TGridLoadProgress* progress)
+HRESULT TGridLoader::Open(const char* path, const NuboProgressCBDef* progress)
 {
     if (path == nullptr || *path == '\0')
-        return kGridLoadInvalidArg;
+        return E_INVALIDARG;
     Close();
     if (!reportProgress(progress, 0, 1))
-        return kGridLoadAborted;
+        return QRLNUBO_ABORTED;
     path_ = trimmed(path);
     if (path_.empty())
-        return kGridLoadInvalidArg;
+        return E_INVALIDARG;
     file_ = platform::openFile(path_.c_str(), platform::Access::Read,
                                platform::Creation::OpenExisting);
     if (file_ == platform::invalidFile)
-        return kGridLoadFail;
-    const int32_t result = load(progress);
-    if (result != kGridLoadOk)
+        return E_FAIL;
+    const HRESULT result = load(progress);
+    if (result != S_OK)
         Close();
     return result;
 }
@@ -123,76 +123,76 @@ int32_t TGridLoader::GetGPSCoordinates(double* lat, double* lon, double* alt) co
     return 1;
 }
 
-int32_t TGridLoader::load(const TGridLoadProgress* progress)
+HRESULT TGridLoader::load(const NuboProgressCBDef* progress)
 {
     const int64_t size = platform::fileSize(file_);
     if (size < 0)
-        return kGridLoadFail;
+        return E_FAIL;
     fileSize_ = static_cast<uint64_t>(size);
 
     uint8_t bytes[kQrlHeaderSize];
     if (!readExactly(bytes, sizeof bytes))
-        return kGridLoadFail;
+        return E_FAIL;
     __QRLHeader header;
     qrlDecodeHeader(bytes, header);
     if (!qrlTagEquals(header.startTag, kQrlStartTag) || header.formatVersion != kQrlFormatVersion ||
         !qrlTagEquals(header.endTag, kQrlEndTag))
-        return kGridLoadFail;
+        return E_FAIL;
     header_ = header;
     if (!reportProgress(progress, 0, 1))
-        return kGridLoadAborted;
+        return QRLNUBO_ABORTED;
 
     for (int slot = 0; slot < kQrlSlotCount; ++slot) {
         if (header.descriptorOffsets[slot] != 0) {
-            const int32_t result = loadBlock(header.descriptorOffsets[slot]);
-            if (result != kGridLoadOk)
+            const HRESULT result = loadBlock(header.descriptorOffsets[slot]);
+            if (result != S_OK)
                 return result;
         }
         if (!reportProgress(progress, slot + 1, kQrlSlotCount))
-            return kGridLoadAborted;
+            return QRLNUBO_ABORTED;
     }
     // A file without a normal grid is refused here, so that an open file always has a grid
     // for the exporters, the colourisation and the picture loading to work on.
     if (!grid_)
-        return kGridLoadFail;
+        return E_FAIL;
 
     const QRLLSFILE_Q4S_GINT32 tilt = {header.tilt[0], header.tilt[1], header.tilt[2]};
     tilt_.Init(&tilt);
-    return kGridLoadOk;
+    return S_OK;
 }
 
-int32_t TGridLoader::loadBlock(uint64_t offset)
+HRESULT TGridLoader::loadBlock(uint64_t offset)
 {
     if (!fits(offset, kQrlDescriptorSize) ||
         platform::seekFile(file_, static_cast<int64_t>(offset), platform::SeekOrigin::Begin) < 0)
-        return kGridLoadFail;
+        return E_FAIL;
     uint8_t bytes[kQrlDescriptorSize];
     if (!readExactly(bytes, sizeof bytes))
-        return kGridLoadFail;
+        return E_FAIL;
     __QRLFormatDescriptor descriptor;
     qrlDecodeDescriptor(bytes, descriptor);
     if (!qrlTagEquals(descriptor.tag, kQrlDescriptorTag) ||
         descriptor.version != kQrlDescriptorVersion || descriptor.length < kQrlDescriptorLength)
-        return kGridLoadFail;
+        return E_FAIL;
 
     const uint64_t extraOffset = offset + kQrlDescriptorSize;
     if (!fits(extraOffset, uint64_t{descriptor.extraBytes} + kQrlTagSize))
-        return kGridLoadFail;
+        return E_FAIL;
     if (descriptor.extraBytes != 0 &&
         platform::seekFile(file_, descriptor.extraBytes, platform::SeekOrigin::Current) < 0)
-        return kGridLoadFail;
+        return E_FAIL;
     char reversedTag[kQrlTagSize];
     if (!readExactly(reversedTag, sizeof reversedTag) ||
         !qrlTagEquals(reversedTag, kQrlReversedDescriptorTag))
-        return kGridLoadFail;
+        return E_FAIL;
 
     descriptors_.push_back(descriptor);
     if (descriptor.dataType != kQrlTypeCoords)
-        return kGridLoadFail;
+        return E_FAIL;
     return loadGrid(extraOffset + descriptor.extraBytes + kQrlTagSize);
 }
 
-int32_t TGridLoader::loadGrid(uint64_t dataOffset)
+HRESULT TGridLoader::loadGrid(uint64_t dataOffset)
 {
     constexpr uint64_t kRecordSize = sizeof(__QRLPointCoords);
     const __QRLHeader& header = *header_;
@@ -200,7 +200,7 @@ int32_t TGridLoader::loadGrid(uint64_t dataOffset)
     // before anything is allocated.
     const uint64_t count = uint64_t{header.rows} * header.columns;
     if (dataOffset > fileSize_ || count > (fileSize_ - dataOffset) / kRecordSize)
-        return kGridLoadFail;
+        return E_FAIL;
 
     TLoadedGrid grid;
     grid.rows = header.rows;
@@ -209,7 +209,7 @@ int32_t TGridLoader::loadGrid(uint64_t dataOffset)
     std::vector<uint8_t> block(header.rows * kRecordSize);
     for (uint32_t column = 0; column < header.columns; ++column) {
         if (!readExactly(block.data(), static_cast<int64_t>(block.size())))
-            return kGridLoadFail;
+            return E_FAIL;
         for (uint32_t row = 0; row < header.rows; ++row)
             qrlDecodeRecord(block.data() + row * kRecordSize,
                             grid.points[uint64_t{row} * header.columns + column]);
@@ -222,7 +222,7 @@ int32_t TGridLoader::loadGrid(uint64_t dataOffset)
     }
     // A second normal block replaces the grid loaded before.
     grid_ = std::move(grid);
-    return kGridLoadOk;
+    return S_OK;
 }
 
 bool TGridLoader::readExactly(void* buffer, int64_t count)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "grid/grid_layout.h"
+#include "nubo/include/QrlNubo.h"
 #include "nubo/loaded_grid.h"
 #include "nubo/tilt_compensator.h"
 #include "platform/file_io.h"
@@ -12,20 +13,8 @@
 #include <string>
 #include <vector>
 
-// Result codes of a load, the values the library answers its callers with.
-constexpr int32_t kGridLoadOk = 0;
-constexpr int32_t kGridLoadFail = static_cast<int32_t>(0x80004005);
-constexpr int32_t kGridLoadInvalidArg = static_cast<int32_t>(0x80070057);
-constexpr int32_t kGridLoadAborted = -1;
-
-// Where a load reports progress: callback(value, context) with values from rangeStart (nothing
-// done) to rangeEnd (all done); a callback answering 0 stops the load.
-struct TGridLoadProgress {
-    int32_t (*callback)(int32_t value, void* context);
-    int32_t rangeStart;
-    int32_t rangeEnd;
-    void* context;
-};
+// The caller's progress record under the name the interface object first knew it by.
+using TGridLoadProgress = NuboProgressCBDef;
 
 // One grid file at a time: open and loaded, or closed. The file stays open until Close, the
 // next Open or destruction; the tilt compensator keeps its state across Close.
@@ -37,12 +26,12 @@ public:
     TGridLoader& operator=(const TGridLoader&) = delete;
 
     // Closes what was open, then opens the file at path (UTF-8; blanks and control characters
-    // around it are ignored) and loads it, reporting progress when progress is not null.
-    // kGridLoadInvalidArg for a null or blank path; kGridLoadFail for a file that cannot be
-    // opened, is malformed, holds a block of another type than the normal grid, or holds no
-    // normal grid; kGridLoadAborted when the callback asks to stop. A failure after the file
-    // was opened leaves nothing of it loaded.
-    int32_t Open(const char* path, const TGridLoadProgress* progress);
+    // around it are ignored) and loads it, reporting progress when progress and its callback
+    // are not null. S_OK; E_INVALIDARG for a null or blank path; E_FAIL for a file that cannot
+    // be opened, is malformed, holds a block of another type than the normal grid, or holds no
+    // normal grid; QRLNUBO_ABORTED when the callback asks to stop. A failure after the file was
+    // opened leaves nothing of it loaded.
+    HRESULT Open(const char* path, const NuboProgressCBDef* progress);
     // Drops the loaded file: 0, or 1 when no file was open.
     int32_t Close();
     bool IsOpen() const;
@@ -66,9 +55,9 @@ public:
     const TTiltCompensator& Tilt() const { return tilt_; }
 
 private:
-    int32_t load(const TGridLoadProgress* progress);
-    int32_t loadBlock(uint64_t offset);
-    int32_t loadGrid(uint64_t dataOffset);
+    HRESULT load(const NuboProgressCBDef* progress);
+    HRESULT loadBlock(uint64_t offset);
+    HRESULT loadGrid(uint64_t dataOffset);
     bool readExactly(void* buffer, int64_t count);
     // Whether length bytes from offset lie within the file.
     bool fits(uint64_t offset, uint64_t length) const;

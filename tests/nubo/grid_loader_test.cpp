@@ -80,7 +80,7 @@ struct ProgressLog {
         log->values.push_back(value);
         return log->values.size() == log->stopAtCall ? 0 : 1;
     }
-    TGridLoadProgress range(int32_t start, int32_t end)
+    NuboProgressCBDef range(int32_t start, int32_t end)
     {
         return {&ProgressLog::callback, start, end, this};
     }
@@ -117,7 +117,7 @@ TEST_F(GridLoaderTest, LoadsColumnBlocksIntoRowsWithBoundsOverValidPoints)
         {12, 3, -8, 700, 0},      {kNo, kNo, kNo, 700, 0},  // column 2
     };
     ASSERT_EQ(loader.Open(writeGrid(gridFileBytes(gridHeader(3, 2), points)).c_str(), nullptr),
-              kGridLoadOk);
+              S_OK);
 
     ASSERT_TRUE(loader.IsOpen());
     const TLoadedGrid* grid = loader.Grid();
@@ -144,7 +144,7 @@ TEST_F(GridLoaderTest, GridWithoutValidPointsKeepsInitialBounds)
 {
     const std::vector<__QRLPointCoords> points(4, __QRLPointCoords{3, 4, 5, 0, 0});
     ASSERT_EQ(loader.Open(writeGrid(gridFileBytes(gridHeader(2, 2), points)).c_str(), nullptr),
-              kGridLoadOk);
+              S_OK);
     const TLoadedGrid* grid = loader.Grid();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->validCount, 0);
@@ -157,24 +157,24 @@ TEST_F(GridLoaderTest, GridWithoutValidPointsKeepsInitialBounds)
 TEST_F(GridLoaderTest, PathIsTrimmedAndKeptUntilClose)
 {
     const std::string padded = " \t" + writeGrid(smallGridBytes()) + "\r\n ";
-    ASSERT_EQ(loader.Open(padded.c_str(), nullptr), kGridLoadOk);
+    ASSERT_EQ(loader.Open(padded.c_str(), nullptr), S_OK);
     EXPECT_EQ(loader.Path(), path);
     EXPECT_EQ(loader.Close(), 0);
     EXPECT_EQ(loader.Path(), "");
     expectClosed(loader);
     EXPECT_EQ(loader.Close(), 1);
 
-    EXPECT_EQ(loader.Open("", nullptr), kGridLoadInvalidArg);
-    EXPECT_EQ(loader.Open(nullptr, nullptr), kGridLoadInvalidArg);
-    EXPECT_EQ(loader.Open(" \t\n", nullptr), kGridLoadInvalidArg);
+    EXPECT_EQ(loader.Open("", nullptr), E_INVALIDARG);
+    EXPECT_EQ(loader.Open(nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(loader.Open(" \t\n", nullptr), E_INVALIDARG);
 }
 
 TEST_F(GridLoaderTest, OpeningAnotherFileReplacesTheFirst)
 {
-    ASSERT_EQ(loader.Open(writeGrid(smallGridBytes()).c_str(), nullptr), kGridLoadOk);
+    ASSERT_EQ(loader.Open(writeGrid(smallGridBytes()).c_str(), nullptr), S_OK);
     const std::string second = dir.file("second.q4s");
     writeBytes(second, gridFileBytes(gridHeader(1, 1), {{1, 2, 3, 4, 0}}));
-    ASSERT_EQ(loader.Open(second.c_str(), nullptr), kGridLoadOk);
+    ASSERT_EQ(loader.Open(second.c_str(), nullptr), S_OK);
     EXPECT_EQ(loader.Path(), second);
     EXPECT_EQ(loader.Grid()->columns, 1u);
     EXPECT_EQ(loader.Grid()->at(0, 0).z, 3);
@@ -195,7 +195,7 @@ TEST_F(GridLoaderTest, TiltCompensatorFollowsTheHeader)
         __QRLHeader header = gridHeader(1, 1);
         std::memcpy(header.tilt, c.tilt, sizeof header.tilt);
         ASSERT_EQ(loader.Open(writeGrid(gridFileBytes(header, {{1, 2, 3, 4, 0}})).c_str(), nullptr),
-                  kGridLoadOk);
+                  S_OK);
         double x, y, z;
         EXPECT_EQ(loader.Tilt().ApplyToPoint(1, 2, 3, x, y, z), c.enabled) << c.tilt[1];
     }
@@ -221,7 +221,7 @@ TEST_F(GridLoaderTest, SerialNumberAndGpsFromTheHeader)
         header.gpsSecond = c.second;
         header.gpsAltitude = c.altitude;
         Bytes bytes = gridFileBytes(header, std::vector<__QRLPointCoords>(6));
-        ASSERT_EQ(loader.Open(writeGrid(bytes).c_str(), nullptr), kGridLoadOk);
+        ASSERT_EQ(loader.Open(writeGrid(bytes).c_str(), nullptr), S_OK);
         double lat = -1, lon = -1, alt = -1;
         EXPECT_EQ(loader.GetGPSCoordinates(&lat, &lon, &alt), c.result) << c.first << " " << c.second;
         EXPECT_DOUBLE_EQ(lat, c.lat);
@@ -236,7 +236,7 @@ TEST_F(GridLoaderTest, SerialNumberAndGpsFromTheHeader)
     std::memcpy(header.serialNumber, serial.data(), 64);
     ASSERT_EQ(loader.Open(writeGrid(gridFileBytes(header, std::vector<__QRLPointCoords>(6))).c_str(),
                           nullptr),
-              kGridLoadOk);
+              S_OK);
     char out[65];
     std::memset(out, 'x', sizeof out);
     EXPECT_EQ(loader.GetSerialNumber(out), 1);
@@ -262,8 +262,8 @@ TEST_F(GridLoaderTest, ProgressRunsOverTheRangeOncePerSlot)
     };
     for (const Case& c : {Case{30, 40}, Case{0, -10}, Case{-5, 100}}) {
         ProgressLog log;
-        const TGridLoadProgress range = log.range(c.start, c.end);
-        ASSERT_EQ(loader.Open(writeGrid(smallGridBytes()).c_str(), &range), kGridLoadOk);
+        const NuboProgressCBDef range = log.range(c.start, c.end);
+        ASSERT_EQ(loader.Open(writeGrid(smallGridBytes()).c_str(), &range), S_OK);
 
         // Once before the file is opened, once after the header, then after each slot.
         std::vector<int32_t> expected = {c.start, c.start};
@@ -273,6 +273,8 @@ TEST_F(GridLoaderTest, ProgressRunsOverTheRangeOncePerSlot)
         EXPECT_EQ(log.values, expected) << c.start << ".." << c.end;
         EXPECT_EQ(log.values.back(), c.end);
     }
+    const NuboProgressCBDef withoutCallback = {nullptr, 0, 100, nullptr};
+    EXPECT_EQ(loader.Open(path.c_str(), &withoutCallback), S_OK);
 }
 
 TEST_F(GridLoaderTest, StopAskedByProgressClosesEverything)
@@ -282,8 +284,8 @@ TEST_F(GridLoaderTest, StopAskedByProgressClosesEverything)
     for (size_t stopAtCall : {1u, 2u, 3u, 34u}) {
         ProgressLog log;
         log.stopAtCall = stopAtCall;
-        const TGridLoadProgress range = log.range(0, 100);
-        EXPECT_EQ(loader.Open(path.c_str(), &range), kGridLoadAborted) << stopAtCall;
+        const NuboProgressCBDef range = log.range(0, 100);
+        EXPECT_EQ(loader.Open(path.c_str(), &range), QRLNUBO_ABORTED) << stopAtCall;
         EXPECT_EQ(log.values.size(), stopAtCall);
         expectClosed(loader);
         EXPECT_EQ(loader.Path(), "");
@@ -291,8 +293,8 @@ TEST_F(GridLoaderTest, StopAskedByProgressClosesEverything)
     // Stopping at the first report happens before the path is even looked at.
     ProgressLog log;
     log.stopAtCall = 1;
-    const TGridLoadProgress range = log.range(0, 100);
-    EXPECT_EQ(loader.Open(dir.file("missing.q4s").c_str(), &range), kGridLoadAborted);
+    const NuboProgressCBDef range = log.range(0, 100);
+    EXPECT_EQ(loader.Open(dir.file("missing.q4s").c_str(), &range), QRLNUBO_ABORTED);
 }
 
 // Field positions in the bytes of smallGridBytes().
@@ -348,18 +350,18 @@ TEST_F(GridLoaderTest, DamagedFilesFailAndLeaveNothingLoaded)
     for (const Case& c : cases) {
         Bytes bytes = smallGridBytes();
         c.damage(bytes);
-        EXPECT_EQ(loader.Open(writeGrid(bytes).c_str(), nullptr), kGridLoadFail) << c.name;
+        EXPECT_EQ(loader.Open(writeGrid(bytes).c_str(), nullptr), E_FAIL) << c.name;
         expectClosed(loader);
         EXPECT_EQ(loader.Path(), "") << c.name;
     }
     // The undamaged file opens, so each failure above is its damage's.
-    EXPECT_EQ(loader.Open(writeGrid(smallGridBytes()).c_str(), nullptr), kGridLoadOk);
+    EXPECT_EQ(loader.Open(writeGrid(smallGridBytes()).c_str(), nullptr), S_OK);
 }
 
 TEST_F(GridLoaderTest, MissingFileFailsButKeepsItsPathUntilClose)
 {
     const std::string missing = dir.file("missing.q4s");
-    EXPECT_EQ(loader.Open(missing.c_str(), nullptr), kGridLoadFail);
+    EXPECT_EQ(loader.Open(missing.c_str(), nullptr), E_FAIL);
     expectClosed(loader);
     EXPECT_EQ(loader.Path(), missing);
     EXPECT_EQ(loader.Close(), 1);
