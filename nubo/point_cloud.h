@@ -1,0 +1,58 @@
+// The library's one interface object: a station's grid file and calibration files behind
+// IQrlPointCloud, counted COM-style and freed by its last Release.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "colour/calibration_file.h"
+#include "nubo/grid_loader.h"
+#include "nubo/include/QrlNubo.h"
+
+class IQrlPointCloudImp : public IQrlPointCloud {
+public:
+    IQrlPointCloudImp() = default;
+    IQrlPointCloudImp(const IQrlPointCloudImp&) = delete;
+    IQrlPointCloudImp& operator=(const IQrlPointCloudImp&) = delete;
+
+    HRESULT QueryInterface(const GUID& iid, void** out) override;
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    HRESULT LoadCalibrationFiles(const QrlLoadCalFilesParams* params) override;
+    HRESULT DestroyCalibrationData() override;
+    int32_t CalibrationDataIsLoaded(int32_t both) override;
+    IQrlCalibrationFile* GetCalibrationData(char16_t camera) override;
+    HRESULT OpenPointCloudFile(const char16_t* path, const NuboProgressCBDef* progress) override;
+    HRESULT ClosePointCloudFile() override;
+    int32_t PointCloudFileIsOpen() override;
+    int32_t GetSerialNumberFromPointCloudFile(char* out) override;
+    int32_t GetGPSCoordinates(double* lat, double* lon, double* alt) override;
+    HRESULT AutoLoadUnrectifiedImages(const char16_t* folder,
+                                      const NuboProgressCBDef* progress) override;
+    HRESULT AutoLoadRectifiedImages(const char16_t* folder,
+                                    const NuboProgressCBDef* progress) override;
+    HRESULT RectifyImages(const NuboProgressCBDef* progress) override;
+    HRESULT SetReferenceImageForColorCalibration(const char16_t* path) override;
+    HRESULT ColorizeFromImages(const QrlPointCloudColorizeFromImagesParams* params) override;
+    HRESULT ExportPointCloudFile_Normal_AsLAS(const QrlPointCloudToLASParams* params) override;
+    HRESULT ExportPointCloudFile_Normal_AsXYZ(int32_t format, int32_t applyTilt,
+                                              const char16_t* outputFolder,
+                                              const NuboProgressCBDef* progress) override;
+
+protected:
+    // Only the last Release frees the object.
+    virtual ~IQrlPointCloudImp();
+
+private:
+    enum Camera { kCameraU, kCameraD, kCameraE, kCameraCount };
+
+    HRESULT loadCalibrationFiles(const QrlLoadCalFilesParams& params);
+    // Creates and keeps the camera's calibration object and loads it; whether the load worked.
+    bool loadCalibration(Camera camera, const char16_t* path, bool loadMatches);
+
+    uint32_t referenceCount_ = 1;
+    std::unique_ptr<TQrlCalibrationFile> calibration_[kCameraCount];
+    TGridLoader grid_;
+    // Brightness reference picture for colour equalisation (empty: none), UTF-8.
+    std::string referencePicture_;
+};
