@@ -40,7 +40,7 @@ HRESULT IQrlPointCloudImp::QueryInterface(const GUID& iid, void** out) {
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     // Only IUnknown is answered: callers get IQrlPointCloud from the factory alone.
-    if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
+    if (iid != IID_IUnknown) return E_NOINTERFACE;
     AddRef();
     *out = static_cast<IUnknown*>(this);
     return S_OK;
@@ -176,7 +176,7 @@ QRLNUBO_EXPORT HRESULT qrlNuboAllocIntf(const GUID* iid, void** out) {
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     if (!iid) return E_INVALIDARG;
-    if (!(*iid == IID_IQrlPointCloud)) return E_NOINTERFACE;
+    if (*iid != IID_IQrlPointCloud) return E_NOINTERFACE;
     IQrlPointCloudImp* object = new (std::nothrow) IQrlPointCloudImp;
     if (!object) return E_FAIL;
     *out = static_cast<IQrlPointCloud*>(object);
