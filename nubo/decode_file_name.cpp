@@ -48,7 +48,8 @@ QRLNUBO_EXPORT HRESULT qrlNuboDecodeFileName(const char16_t* path, QRLNUBO_DECOD
     const std::u16string_view name = nameWithoutExtension(path);
     if (name.size() < kTailLength) return E_INVALIDARG;
     char16_t tail[kTailLength];
-    for (size_t i = 0; i < kTailLength; ++i) tail[i] = asciiUpper(name[name.size() - kTailLength + i]);
+    const std::u16string_view last = name.substr(name.size() - kTailLength);
+    for (size_t i = 0; i < kTailLength; ++i) tail[i] = asciiUpper(last[i]);
     if (tail[0] != u'-') return E_FAIL;
 
     out->Camera = tail[1];

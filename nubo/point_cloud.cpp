@@ -68,9 +68,9 @@ HRESULT IQrlPointCloudImp::LoadCalibrationFiles(const QrlLoadCalFilesParams* par
 
 HRESULT IQrlPointCloudImp::loadCalibrationFiles(const QrlLoadCalFilesParams& params) {
     const bool loadMatches = params.LoadMatches != 0;
-    const bool loadedU = hasText(params.CalFileU) && loadCalibration(kCameraU, params.CalFileU, loadMatches);
-    const bool loadedD = hasText(params.CalFileD) && loadCalibration(kCameraD, params.CalFileD, loadMatches);
-    bool loadedE = hasText(params.CalFileE) && loadCalibration(kCameraE, params.CalFileE, loadMatches);
+    const bool loadedU = loadCalibration(kCameraU, params.CalFileU, loadMatches);
+    const bool loadedD = loadCalibration(kCameraD, params.CalFileD, loadMatches);
+    bool loadedE = loadCalibration(kCameraE, params.CalFileE, loadMatches);
 
     // A third camera's file may name a reference picture the decoder does not know; it then
     // borrows the reference position of D (or U) under its own letter.
@@ -88,6 +88,7 @@ HRESULT IQrlPointCloudImp::loadCalibrationFiles(const QrlLoadCalFilesParams& par
 }
 
 bool IQrlPointCloudImp::loadCalibration(Camera camera, const char16_t* path, bool loadMatches) {
+    if (!hasText(path)) return false;
     calibration_[camera] = std::make_unique<TQrlCalibrationFile>();
     return calibration_[camera]->LoadFromFile(path, loadMatches, false) == S_OK;
 }

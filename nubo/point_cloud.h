@@ -47,7 +47,8 @@ private:
     enum Camera { kCameraU, kCameraD, kCameraE, kCameraCount };
 
     HRESULT loadCalibrationFiles(const QrlLoadCalFilesParams& params);
-    // Creates and keeps the camera's calibration object and loads it; whether the load worked.
+    // Creates and keeps the camera's calibration object and loads it, for a non-empty path;
+    // whether the load worked.
     bool loadCalibration(Camera camera, const char16_t* path, bool loadMatches);
 
     uint32_t referenceCount_ = 1;
