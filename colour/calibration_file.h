@@ -33,7 +33,8 @@ class TQrlCalibrationFile final : public IQrlCalibrationFile {
 public:
     // Most characters of the reference picture name that are kept.
     static constexpr int kMaxRefImageNameLength = 259;
-    // Larger files are refused before they are read: a real one holds a few thousand matches.
+    // Larger files are refused before they are read, so that no file makes the parser
+    // allocate beyond this.
     static constexpr int64_t kMaxFileBytes = int64_t(32) << 20;
 
     // Reset values and one reference.
@@ -64,12 +65,13 @@ public:
     // Null for an index outside the matches.
     const TQrlCalibrationMatch* GetRefPoint(int index) const;
 
-    // The matrix operations answer false only when memory runs out.
+    // The matrix operations answer false only when memory runs out or B is not 3 x 3.
     // The 3 x 3 camera matrix, principal point mirrored.
     bool Get_A_Mtx(MtxLib::TGenMtx& out) const;
     // 3 x 1: the translation of the model-to-camera matrix.
     bool Get_t_Vector(MtxLib::TGenMtx& out) const;
-    // The model-to-camera rotation followed by a rotation by angle (radians) about z.
+    // R0 * Rz(angle), R0 the model-to-camera rotation: points are turned by angle (radians)
+    // about z before R0 applies.
     bool Get_R_Mtx(double angle, MtxLib::TGenMtx& out) const;
     // The same about the axis (ux, uy, uz), taken as given.
     bool Get_R_Mtx(double ux, double uy, double uz, double angle, MtxLib::TGenMtx& out) const;
