@@ -99,36 +99,6 @@ TQrlCalibrationMatch readMatch(const XMLElement& match)
             value("ModelX"), value("ModelY"), value("ModelZ")};
 }
 
-// UTF-16 of the reference picture name, which the file holds as UTF-8 (the system's code
-// page); a byte that starts no valid sequence becomes U+FFFD.
-std::u16string utf8ToUtf16(const char* text)
-{
-    std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        const unsigned char lead = *p++;
-        const int trailing = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        char32_t cp = trailing ? lead & (0x3F >> trailing) : lead;
-        int read = 0;
-        for (; read < trailing && (p[read] & 0xC0) == 0x80; ++read)
-            cp = (cp << 6) | (p[read] & 0x3F);
-        constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
-        const bool valid = lead < 0x80 || (lead >= 0xC0 && read == trailing && lead <= 0xF4 &&
-                                           cp >= kShortest[trailing] && cp <= 0x10FFFF &&
-                                           (cp < 0xD800 || cp > 0xDFFF));
-        p += read;
-        if (!valid) {
-            out += u'\uFFFD';
-        } else if (cp >= 0x10000) {
-            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
-    }
-    return out;
-}
-
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -220,7 +190,7 @@ bool TQrlCalibrationFile::load(const char16_t* path, bool loadMatches,
     if (!readMatrix4x4(*placement, modelToCamera))
         return false;
 
-    if (qrlNuboDecodeFileName(utf8ToUtf16(refImageName).c_str(), &refImage) != S_OK &&
+    if (qrlNuboDecodeFileName(nuboUtf8ToUtf16(refImageName).c_str(), &refImage) != S_OK &&
         !acceptUndecodableReference)
         return false;
 

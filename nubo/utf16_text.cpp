@@ -1,4 +1,4 @@
-// UTF-16 to UTF-8 conversion for paths and names that cross the library boundary.
+// Conversions between the UTF-16 of the library boundary and the UTF-8 of paths and file texts.
 #include "nubo/utf16_text.h"
 
 namespace {
@@ -45,4 +45,34 @@ std::string nuboUtf16ToUtf8(std::u16string_view text) {
 
 std::string nuboUtf16ToUtf8(const char16_t* text) {
     return text ? nuboUtf16ToUtf8(std::u16string_view(text)) : std::string();
+}
+
+std::u16string nuboUtf8ToUtf16(const char* text)
+{
+    if (text == nullptr)
+        return {};
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned char lead = *p++;
+        const int trailing = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t cp = trailing ? lead & (0x3F >> trailing) : lead;
+        int read = 0;
+        for (; read < trailing && (p[read] & 0xC0) == 0x80; ++read)
+            cp = (cp << 6) | (p[read] & 0x3F);
+        constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+        const bool valid = lead < 0x80 || (lead >= 0xC0 && read == trailing && lead <= 0xF4 &&
+                                           cp >= kShortest[trailing] && cp <= 0x10FFFF &&
+                                           (cp < 0xD800 || cp > 0xDFFF));
+        p += read;
+        if (!valid) {
+            out += u'\uFFFD';
+        } else if (cp >= 0x10000) {
+            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+    }
+    return out;
 }
