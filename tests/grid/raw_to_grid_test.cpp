@@ -6,6 +6,7 @@
 #include "archive/archive_reader.h"
 #include "core/little_endian.h"
 #include "core/qls_memory_stream.h"
+#include "grid/grid_reader.h"
 #include "support/failing_stream.h"
 #include "support/temp_dir.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
@@ -60,44 +61,54 @@ void removeColumns(std::string& bytes, const ScanSpec& spec, std::initializer_li
     qlsCore::storeLE<int32_t>(bytes.data() + kColumnCountAt, spec.columns - int32_t(columns.size()));
 }
 
-// A grid file decoded: its header and every record of its one block as a type 2 record
-// (type 0 records leave the raw part zero).
+// A grid file as the grid reader delivers it: its header and every record of its one block as a
+// type 2 record (type 0 records leave the raw part zero).
 struct Grid {
     __QRLHeader header{};
     int type = kQrlTypeNone;
-    std::vector<__QRLPoint2> cells;  // column after column
+    std::vector<__QRLPoint2> cells;  // in file order: column after column
     const __QRLPoint2& at(int row, int column) const { return cells[size_t(column) * header.rows + size_t(row)]; }
+};
+
+class GridCollector : public QLSQrlFileReader {
+public:
+    using QLSQrlFileReader::QLSQrlFileReader;
+
+    bool OnHeaderRead(const __QRLHeader& header) override
+    {
+        grid.header = header;
+        return false;
+    }
+    bool OnFormatBegin(const __QRLFormatDescriptor& descriptor, const void*) override
+    {
+        grid.type = descriptor.dataType;
+        return false;
+    }
+    // The records come in file order; their place is counted here rather than taken from the
+    // reader's arguments.
+    bool OnPointRead0(int, int, const __QRLPointCoords& record) override
+    {
+        grid.cells.push_back({record, {}});
+        return true;
+    }
+    bool OnPointRead2(int, int, const __QRLPoint2& record) override
+    {
+        grid.cells.push_back(record);
+        return true;
+    }
+
+    Grid grid;
 };
 
 Grid decodeGrid(const std::string& bytes)
 {
-    Grid grid;
-    if (bytes.size() < kQrlHeaderSize) {
-        ADD_FAILURE() << "no grid header";
-        return grid;
-    }
-    qrlDecodeHeader(reinterpret_cast<const uint8_t*>(bytes.data()), grid.header);
-    for (int type : {kQrlTypeCoords, kQrlTypePoint2})
-        if (grid.header.descriptorOffsets[type] != 0)
-            grid.type = type;
-    if (grid.type == kQrlTypeNone)
-        return grid;
-    const size_t recordSize = qrlRecordSize(grid.type);
-    const size_t first = grid.header.descriptorOffsets[grid.type] + kQrlDescriptorLength;
-    const size_t count = size_t(grid.header.columns) * grid.header.rows;
-    if (first + count * recordSize > bytes.size()) {
-        ADD_FAILURE() << "records beyond the end of the file";
-        return grid;
-    }
-    grid.cells.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-        const auto* record = reinterpret_cast<const uint8_t*>(bytes.data()) + first + k * recordSize;
-        if (grid.type == kQrlTypePoint2)
-            qrlDecodeRecord(record, grid.cells[k]);
-        else
-            qrlDecodeRecord(record, grid.cells[k].coords);
-    }
-    return grid;
+    FailingStream stream(0, bytes);
+    GridCollector reader(&stream);
+    EXPECT_EQ(reader.Read(), kQrlReadOk);
+    // Closed with no block left open.
+    EXPECT_TRUE(bytes.size() >= kQrlTrailerSize &&
+                qrlTagEquals(bytes.data() + bytes.size() - kQrlTrailerSize, kQrlTrailerTag));
+    return std::move(reader.grid);
 }
 
 // Converts raw bytes through the stream form into grid bytes.
