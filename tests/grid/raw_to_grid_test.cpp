@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
