@@ -1,10 +1,9 @@
 // Raw scan reading on a realistic station: callbacks only, and into X,Y,Z,I text, each as a
 // ratio against moving the same bytes through the disk from memory in the same run.
-#include "bench/bench_support.h"
+#include "bench/bench_station.h"
 #include "core/qls_file_stream.h"
 #include "raw/raw_file_reader.h"
 #include "raw/raw_text_export.h"
-#include "tools/q4sim/lib/raw_scan_writer.h"
 
 #include <cstdio>
 
@@ -33,20 +32,12 @@ void readAllBytes(const std::string& path)
 
 int main()
 {
-    q4sim::ScanSpec spec;
-    spec.columns = static_cast<int32_t>(bench::environmentNumber("QRL_BENCH_COLUMNS", 16000));
-    spec.pointsPerColumn = static_cast<int32_t>(bench::environmentNumber("QRL_BENCH_POINTS", 1000));
-    spec.passes = 4;
-    const int runs = static_cast<int>(bench::environmentNumber("QRL_BENCH_RUNS", 3));
-    const double measures = double(spec.columns) * spec.pointsPerColumn;
-
-    bench::ScratchFolder scratch;
-    const std::string rawPath = scratch.file("station.q4r");
-    const std::string textPath = scratch.file("station.txt");
-    if (q4sim::writeRawScanFile(spec, rawPath.c_str()) != q4sim::kWritten) {
-        std::fprintf(stderr, "q4sim could not write the station\n");
-        return 1;
-    }
+    const bench::Station station;
+    const q4sim::ScanSpec& spec = station.spec;
+    const std::string& rawPath = station.rawPath;
+    const int runs = station.runs;
+    const double measures = station.measures();
+    const std::string textPath = station.scratch.file("station.txt");
     const int64_t rawBytes = bench::fileSize(rawPath);
 
     int result = 0;

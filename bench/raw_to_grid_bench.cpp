@@ -1,8 +1,7 @@
 // Raw scan to grid file on a realistic station, as the converter runs it (equalized, gamma), as a
 // ratio against writing the grid's bytes from memory to the same disk in the same run.
-#include "bench/bench_support.h"
+#include "bench/bench_station.h"
 #include "grid/raw_to_grid.h"
-#include "tools/q4sim/lib/raw_scan_writer.h"
 
 #include <cstdio>
 
@@ -27,20 +26,12 @@ int readOnly(const std::string& path)
 
 int main()
 {
-    q4sim::ScanSpec spec;
-    spec.columns = static_cast<int32_t>(bench::environmentNumber("QRL_BENCH_COLUMNS", 16000));
-    spec.pointsPerColumn = static_cast<int32_t>(bench::environmentNumber("QRL_BENCH_POINTS", 1000));
-    spec.passes = 4;
-    const int runs = static_cast<int>(bench::environmentNumber("QRL_BENCH_RUNS", 3));
-    const double measures = double(spec.columns) * spec.pointsPerColumn;
-
-    bench::ScratchFolder scratch;
-    const std::string rawPath = scratch.file("station.q4r");
-    const std::string gridPath = scratch.file("station.q4s");
-    if (q4sim::writeRawScanFile(spec, rawPath.c_str()) != q4sim::kWritten) {
-        std::fprintf(stderr, "q4sim could not write the station\n");
-        return 1;
-    }
+    const bench::Station station;
+    const q4sim::ScanSpec& spec = station.spec;
+    const std::string& rawPath = station.rawPath;
+    const int runs = station.runs;
+    const double measures = station.measures();
+    const std::string gridPath = station.scratch.file("station.q4s");
 
     int result = 0;
     int64_t gridBytes = 0;
