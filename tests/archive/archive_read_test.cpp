@@ -3,6 +3,7 @@
 #include "archive/archive_reader.h"
 #include "core/little_endian.h"
 #include "archive_test_files.h"
+#include "support/byte_builder.h"
 #include "support/failing_stream.h"
 #include "support/temp_dir.h"
 
@@ -15,33 +16,7 @@ namespace {
 
 using testing_support::FailingStream;
 
-// Appends little-endian fields and fixed-width texts.
-struct Bytes {
-    std::string data;
-    Bytes& u32(uint32_t value) { return put(value); }
-    Bytes& i32(int32_t value) { return put(value); }
-    Bytes& u64(uint64_t value) { return put(value); }
-    Bytes& i64(int64_t value) { return put(value); }
-    Bytes& text(const std::string& text, size_t width)
-    {
-        data += text.substr(0, width);
-        data.append(width - std::min(width, text.size()), '\0');
-        return *this;
-    }
-    Bytes& raw(const std::string& bytes)
-    {
-        data += bytes;
-        return *this;
-    }
-    template <typename T>
-    Bytes& put(T value)
-    {
-        char field[sizeof(T)];
-        qlsCore::storeLE(field, value);
-        data.append(field, sizeof field);
-        return *this;
-    }
-};
+using testing_support::Bytes;
 
 // Version 1: two entries "hello" and "abc" right after the table.
 std::string versionOneArchive()

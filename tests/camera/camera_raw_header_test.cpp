@@ -4,6 +4,7 @@
 #include "camera/camera_raw_header.h"
 #include "camera/image_process_options.h"
 #include "core/little_endian.h"
+#include "support/byte_builder.h"
 #include "support/failing_stream.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +17,7 @@ namespace {
 
 using testing_support::FailingStream;
 
-struct Bytes {
-    std::string data;
-    Bytes& u32(uint32_t value) { return put(value); }
-    Bytes& i32(int32_t value) { return put(value); }
-    Bytes& fill(size_t count, char value)
-    {
-        data.append(count, value);
-        return *this;
-    }
-    template <typename T>
-    Bytes& put(T value)
-    {
-        char field[sizeof(T)];
-        qlsCore::storeLE(field, value);
-        data.append(field, sizeof field);
-        return *this;
-    }
-};
+using testing_support::Bytes;
 
 // Form 1: a 2 × 2 image and its four samples.
 std::string formOneImage()
