@@ -81,14 +81,10 @@ int convertRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigne
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog)
 {
     QLSRawFileToQrlFile converter(source, writer, options);
-    converter.SetFlags(flags & ~(QLSRawFileReader::rfPulseWidthIntensity | QLSRawFileReader::rfScale255 |
-                                 QLSRawFileReader::rfScale65535));
-    converter.observer = observer;
-    if (gamma > 0)
-        converter.gammaExponent = 1 / gamma;
-    converter.verticalAngleCorrection = verticalAngleCorrection;
-    if (pulseWidthOverride != nullptr)
-        converter.pulseWidthOverride = *pulseWidthOverride;
+    rawApplyConverterSettings(converter,
+                              flags & ~(QLSRawFileReader::rfPulseWidthIntensity | QLSRawFileReader::rfScale255 |
+                                        QLSRawFileReader::rfScale65535),
+                              gamma, observer, verticalAngleCorrection, pulseWidthOverride);
     converter.temperatureLog = temperatureLog;
     const int result = converter.Read(false);
     return converter.RowsRefused() ? kRawToGridRowsOutOfRange : result;

@@ -752,3 +752,16 @@ bool QLSRawFileReader::previewSkipsColumn(int column) const
 {
     return preview_ != nullptr && column % previewStep_ != 0;
 }
+
+void rawApplyConverterSettings(QLSRawFileReader& reader, uint32_t flags, double gamma,
+                               QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
+                               const QrlPWFnCoeffsOverrideInfo* pulseWidthOverride)
+{
+    reader.SetFlags(flags);
+    reader.observer = observer;
+    if (gamma > 0)
+        reader.gammaExponent = 1 / gamma;
+    reader.verticalAngleCorrection = verticalAngleCorrection;
+    if (pulseWidthOverride != nullptr)
+        reader.pulseWidthOverride = *pulseWidthOverride;
+}

@@ -238,3 +238,9 @@ class QLSRawToQrlObserver : public virtual QLSRawFileReaderObserver {
 public:
     virtual void ColumnMissScan(int missingPasses, int gridColumn) = 0;
 };
+
+// The settings the converters hand every reader they run: flags, 1 / gamma when gamma > 0,
+// the observer, the vertical angle correction and a copy of the override when given.
+void rawApplyConverterSettings(QLSRawFileReader& reader, uint32_t flags, double gamma,
+                               QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
+                               const QrlPWFnCoeffsOverrideInfo* pulseWidthOverride);

@@ -107,13 +107,7 @@ int convertRawFileToAscFile(QLSStream* source, QLSStream* destination, unsigned 
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride)
 {
     QLSRawFileSaveAscii converter(source, destination);
-    converter.SetFlags(flags);
-    converter.observer = observer;
-    if (gamma > 0)
-        converter.gammaExponent = 1 / gamma;
-    converter.verticalAngleCorrection = verticalAngleCorrection;
-    if (pulseWidthOverride != nullptr)
-        converter.pulseWidthOverride = *pulseWidthOverride;
+    rawApplyConverterSettings(converter, flags, gamma, observer, verticalAngleCorrection, pulseWidthOverride);
     return converter.Read(false);
 }
 
