@@ -13,21 +13,21 @@ namespace bench {
 struct Station {
     Station()
     {
-        spec.columns = static_cast<int32_t>(environmentNumber("QRL_BENCH_COLUMNS", 16000));
-        spec.pointsPerColumn = static_cast<int32_t>(environmentNumber("QRL_BENCH_POINTS", 1000));
-        spec.passes = 4;
-        if (q4sim::writeRawScanFile(spec, rawPath.c_str()) != q4sim::kWritten) {
+        settings.columns = static_cast<int32_t>(environmentNumber("QRL_BENCH_COLUMNS", 16000));
+        settings.pointsPerColumn = static_cast<int32_t>(environmentNumber("QRL_BENCH_POINTS", 1000));
+        settings.passes = 4;
+        if (q4sim::writeRawScanFile(settings, rawPath.c_str()) != q4sim::kWritten) {
             std::fprintf(stderr, "q4sim could not write the station\n");
             std::exit(1);
         }
     }
 
-    q4sim::ScanSpec spec;
+    q4sim::ScanSettings settings;
     const int runs = static_cast<int>(environmentNumber("QRL_BENCH_RUNS", 3));
     ScratchFolder scratch;
     const std::string rawPath = scratch.file("station.q4r");
 
-    double measures() const { return double(spec.columns) * spec.pointsPerColumn; }
+    double measures() const { return double(settings.columns) * settings.pointsPerColumn; }
 };
 
 } // namespace bench

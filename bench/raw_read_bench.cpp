@@ -33,7 +33,7 @@ void readAllBytes(const std::string& path)
 int main()
 {
     const bench::Station station;
-    const q4sim::ScanSpec& spec = station.spec;
+    const q4sim::ScanSettings& settings = station.settings;
     const std::string& rawPath = station.rawPath;
     const int runs = station.runs;
     const double measures = station.measures();
@@ -58,7 +58,7 @@ int main()
         return 1;
     }
     std::printf("station: %d columns x %d points, 4 passes, %.1f MB raw, %.1f MB text (best of %d)\n",
-                spec.columns, spec.pointsPerColumn, rawBytes / 1e6, textBytes / 1e6, runs);
+                settings.columns, settings.pointsPerColumn, rawBytes / 1e6, textBytes / 1e6, runs);
     std::printf("%-34s %8.3f s %10.2f M measures/s\n", "read, callbacks only", callbacks, measures / callbacks / 1e6);
     std::printf("%-34s %8.3f s   ratio read/baseline %.2f\n", "baseline: raw bytes from disk", rawRead,
                 callbacks / rawRead);

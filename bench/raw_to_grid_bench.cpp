@@ -27,7 +27,7 @@ int readOnly(const std::string& path)
 int main()
 {
     const bench::Station station;
-    const q4sim::ScanSpec& spec = station.spec;
+    const q4sim::ScanSettings& settings = station.settings;
     const std::string& rawPath = station.rawPath;
     const int runs = station.runs;
     const double measures = station.measures();
@@ -49,8 +49,8 @@ int main()
         std::fprintf(stderr, "a conversion failed (%d)\n", result);
         return 1;
     }
-    std::printf("station: %d columns x %d points, 4 passes, %.1f MB raw, %.1f MB grid (best of %d)\n", spec.columns,
-                spec.pointsPerColumn, bench::fileSize(rawPath) / 1e6, gridBytes / 1e6, runs);
+    std::printf("station: %d columns x %d points, 4 passes, %.1f MB raw, %.1f MB grid (best of %d)\n", settings.columns,
+                settings.pointsPerColumn, bench::fileSize(rawPath) / 1e6, gridBytes / 1e6, runs);
     std::printf("%-34s %8.3f s %10.2f M measures/s\n", "raw scan to grid file", toGrid, measures / toGrid / 1e6);
     std::printf("%-34s %8.3f s   ratio grid/baseline %.2f\n", "baseline: grid bytes from memory", diskWrite,
                 toGrid / diskWrite);

@@ -34,30 +34,30 @@ namespace {
 constexpr unsigned kConverterFlags = QLSRawFileReader::rfEqualize | QLSRawFileReader::rfGamma;
 constexpr double kGamma = 2.2;
 
-std::string rawBytes(const ScanSpec& spec)
+std::string rawBytes(const ScanSettings& settings)
 {
     FailingStream stream;
-    EXPECT_EQ(writeRawScan(spec, stream), kWritten);
+    EXPECT_EQ(writeRawScan(settings, stream), kWritten);
     return stream.content();
 }
 
 // Where column record k of a synthetic scan begins.
-size_t columnOffset(const ScanSpec& spec, int k)
+size_t columnOffset(const ScanSettings& settings, int k)
 {
-    const uint32_t v = spec.version;
-    const size_t instrument = rawHasInstrumentBlock(v) ? kRawInstrumentHeaderSize + spec.instrument.dataSize : 0;
-    return kRawFileHeaderSize + rawDescriptorFileSize(v) + instrument + size_t(k) * rawColumnRecordSize(v, spec.pointsPerColumn);
+    const uint32_t v = settings.version;
+    const size_t instrument = rawHasInstrumentBlock(v) ? kRawInstrumentHeaderSize + settings.instrument.dataSize : 0;
+    return kRawFileHeaderSize + rawDescriptorFileSize(v) + instrument + size_t(k) * rawColumnRecordSize(v, settings.pointsPerColumn);
 }
 
 constexpr size_t kColumnCountAt = kRawFileHeaderSize + offsetof(__QLSRawFileDescriptor, columnCount);
 constexpr size_t kPointsPerColumnAt = kRawFileHeaderSize + offsetof(__QLSRawFileDescriptor, pointsPerColumn);
 
 // Takes column records out of the file (indexes in decreasing order) and fixes the count.
-void removeColumns(std::string& bytes, const ScanSpec& spec, std::initializer_list<int> columns)
+void removeColumns(std::string& bytes, const ScanSettings& settings, std::initializer_list<int> columns)
 {
     for (int k : columns)
-        bytes.erase(columnOffset(spec, k), size_t(rawColumnRecordSize(spec.version, spec.pointsPerColumn)));
-    qlsCore::storeLE<int32_t>(bytes.data() + kColumnCountAt, spec.columns - int32_t(columns.size()));
+        bytes.erase(columnOffset(settings, k), size_t(rawColumnRecordSize(settings.version, settings.pointsPerColumn)));
+    qlsCore::storeLE<int32_t>(bytes.data() + kColumnCountAt, settings.columns - int32_t(columns.size()));
 }
 
 // A grid file as the grid reader delivers it: its header and every record of its one block as a
@@ -236,20 +236,20 @@ class RawToGridCells : public testing::TestWithParam<CellCase> {};
 TEST_P(RawToGridCells, EveryCellIsTheReadersPointToTheNearestTenthOfAMillimetre)
 {
     const CellCase& c = GetParam();
-    ScanSpec spec;
-    spec.version = c.version;
-    spec.passes = c.passes;
-    spec.columns = 24;
-    spec.pointsPerColumn = 40;
-    spec.verticalStart = c.verticalStart;
-    spec.invalid = {c.invalidShare, c.invalidShare, c.invalidShare, c.invalidShare, c.invalidShare, c.invalidShare};
-    const std::string raw = rawBytes(spec);
+    ScanSettings settings;
+    settings.version = c.version;
+    settings.passes = c.passes;
+    settings.columns = 24;
+    settings.pointsPerColumn = 40;
+    settings.verticalStart = c.verticalStart;
+    settings.invalid = {c.invalidShare, c.invalidShare, c.invalidShare, c.invalidShare, c.invalidShare, c.invalidShare};
+    const std::string raw = rawBytes(settings);
     std::string bytes;
     ASSERT_EQ(convert(raw, bytes, c.flags, c.options), 0);
     const Grid grid = decodeGrid(bytes);
 
     const bool rawRecords = c.options & kRawToGridRawRecords;
-    const int P = c.passes, R = P * spec.pointsPerColumn, C = spec.columns / P;
+    const int P = c.passes, R = P * settings.pointsPerColumn, C = settings.columns / P;
     EXPECT_EQ(grid.type, rawRecords ? kQrlTypePoint2 : kQrlTypeCoords);
     ASSERT_EQ(int(grid.header.columns), C);
     ASSERT_EQ(int(grid.header.rows), R);
@@ -257,14 +257,14 @@ TEST_P(RawToGridCells, EveryCellIsTheReadersPointToTheNearestTenthOfAMillimetre)
 
     const unsigned readerFlags = c.flags & (kConverterFlags | QLSRawFileReader::rfReverseColumns);
     const auto columns = readColumns(raw, readerFlags);
-    ASSERT_EQ(columns.size(), size_t(spec.columns));
+    ASSERT_EQ(columns.size(), size_t(settings.columns));
     const bool equalized = readerFlags & QLSRawFileReader::rfEqualize;
     int valid = 0;
-    for (int k = 0; k < spec.columns; ++k) {
+    for (int k = 0; k < settings.columns; ++k) {
         const CollectingReader::Column& column = columns[size_t(k)];
         // Reversed columns arrive last pass first, so the grid columns still hold P of them.
         ASSERT_EQ(column.pass, (c.flags & QLSRawFileReader::rfReverseColumns) ? P - 1 - k % P : k % P);
-        for (int i = 0; i < spec.pointsPerColumn; ++i) {
+        for (int i = 0; i < settings.pointsPerColumn; ++i) {
             const int row = column.pass + i * P;
             if (row + c.rowShift >= R)
                 continue;
@@ -282,7 +282,7 @@ TEST_P(RawToGridCells, EveryCellIsTheReadersPointToTheNearestTenthOfAMillimetre)
                 opened.raw.row = uint16_t(row);
                 EXPECT_TRUE(sameCell(grid.at(row, g), opened)) << "column " << g << ", row " << row;
             }
-    EXPECT_GT(valid, spec.columns * spec.pointsPerColumn / 2);
+    EXPECT_GT(valid, settings.columns * settings.pointsPerColumn / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, RawToGridCells, testing::ValuesIn(kCellCases));
@@ -345,13 +345,13 @@ class RawToGridMissingPasses : public testing::TestWithParam<MissCase> {};
 TEST_P(RawToGridMissingPasses, AreReportedAndLeftEmptyOrFilledFromTheirNeighbours)
 {
     const MissCase& c = GetParam();
-    ScanSpec spec;
-    spec.passes = 4;
-    spec.columns = 16;
-    spec.pointsPerColumn = 30;
-    spec.invalid = {0.03, 0.03, 0.03, 0.03, 0.03, 0.03};
-    std::string raw = rawBytes(spec);
-    removeColumns(raw, spec, c.removed);
+    ScanSettings settings;
+    settings.passes = 4;
+    settings.columns = 16;
+    settings.pointsPerColumn = 30;
+    settings.invalid = {0.03, 0.03, 0.03, 0.03, 0.03, 0.03};
+    std::string raw = rawBytes(settings);
+    removeColumns(raw, settings, c.removed);
 
     std::string bytes;
     MissRecorder observer;
@@ -364,18 +364,18 @@ TEST_P(RawToGridMissingPasses, AreReportedAndLeftEmptyOrFilledFromTheirNeighbour
 
     const auto columns = readColumns(raw, kConverterFlags);
     const int n = int(c.removed.size());
-    ASSERT_EQ(int(columns.size()), spec.columns - n);
+    ASSERT_EQ(int(columns.size()), settings.columns - n);
     const bool rawRecords = c.options & kRawToGridRawRecords;
     for (int k = 0; k < int(columns.size()); ++k) {
         const int gridColumn = k < 4 ? 0 : k < 8 - n ? 1 : (k + n) / 4;
-        for (int i = 0; i < spec.pointsPerColumn; ++i) {
+        for (int i = 0; i < settings.pointsPerColumn; ++i) {
             const int row = columns[size_t(k)].pass + 4 * i;
             ASSERT_TRUE(sameCell(grid.at(row, gridColumn), expectedCell(columns[size_t(k)], i, row, true, rawRecords)))
                 << "file column " << k << ", measure " << i;
         }
     }
     for (int removed : c.removed)
-        for (int i = 0; i < spec.pointsPerColumn; ++i) {
+        for (int i = 0; i < settings.pointsPerColumn; ++i) {
             const int pass = removed % 4, row = 4 * i + pass;
             ASSERT_TRUE(sameCell(grid.at(row, 1), c.fill(grid, i, pass))) << "row " << row;
         }
@@ -385,17 +385,17 @@ INSTANTIATE_TEST_SUITE_P(Scans, RawToGridMissingPasses, testing::ValuesIn(kMissC
 
 TEST(RawToGrid, APassWithNeitherNeighbourIsFilledInASecondRound)
 {
-    ScanSpec spec;
-    spec.passes = 4;
-    spec.columns = 16;
-    spec.pointsPerColumn = 30;
-    spec.invalid = {0.03, 0.03, 0.03, 0.03, 0.03, 0.03};
-    std::string raw = rawBytes(spec);
+    ScanSettings settings;
+    settings.passes = 4;
+    settings.columns = 16;
+    settings.pointsPerColumn = 30;
+    settings.invalid = {0.03, 0.03, 0.03, 0.03, 0.03, 0.03};
+    std::string raw = rawBytes(settings);
     // Grid column 1 keeps only pass 2: passes 0 and 1 are taken out and pass 3 comes as a
     // second pass 2, which closes the grid column.
     const size_t startAt = offsetof(__QLSRawFileColumnHeader, verticalStart);
-    std::memcpy(raw.data() + columnOffset(spec, 7) + startAt, raw.data() + columnOffset(spec, 6) + startAt, 4);
-    removeColumns(raw, spec, {5, 4});
+    std::memcpy(raw.data() + columnOffset(settings, 7) + startAt, raw.data() + columnOffset(settings, 6) + startAt, 4);
+    removeColumns(raw, settings, {5, 4});
 
     std::string bytes;
     MissRecorder observer;
@@ -406,7 +406,7 @@ TEST(RawToGrid, APassWithNeitherNeighbourIsFilledInASecondRound)
 
     const auto columns = readColumns(raw, kConverterFlags);
     ASSERT_EQ(columns[4].pass, 2);
-    for (int i = 0; i < spec.pointsPerColumn; ++i) {
+    for (int i = 0; i < settings.pointsPerColumn; ++i) {
         const int row = 4 * i;
         ASSERT_TRUE(sameCell(grid.at(row + 2, 1), expectedCell(columns[4], i, row + 2, true, true))) << i;
         // Passes 1 and 3 have pass 2 on one side only and copy it; pass 0 then lies between them.
@@ -419,14 +419,14 @@ TEST(RawToGrid, APassWithNeitherNeighbourIsFilledInASecondRound)
 
 TEST(RawToGrid, ARepeatedPassClosesTheGridColumnItWouldOverwrite)
 {
-    ScanSpec spec;
-    spec.passes = 4;
-    spec.columns = 16;
-    spec.pointsPerColumn = 20;
-    std::string raw = rawBytes(spec);
+    ScanSettings settings;
+    settings.passes = 4;
+    settings.columns = 16;
+    settings.pointsPerColumn = 20;
+    std::string raw = rawBytes(settings);
     // File column 7, the last pass of grid column 1, made to start where pass 0 starts.
-    const size_t startAt = columnOffset(spec, 7) + offsetof(__QLSRawFileColumnHeader, verticalStart);
-    qlsCore::storeLE<uint32_t>(raw.data() + startAt, qlsCore::loadLE<uint32_t>(raw.data() + columnOffset(spec, 0) + 12));
+    const size_t startAt = columnOffset(settings, 7) + offsetof(__QLSRawFileColumnHeader, verticalStart);
+    qlsCore::storeLE<uint32_t>(raw.data() + startAt, qlsCore::loadLE<uint32_t>(raw.data() + columnOffset(settings, 0) + 12));
 
     std::string bytes;
     MissRecorder observer;
@@ -440,13 +440,13 @@ TEST(RawToGrid, ARepeatedPassClosesTheGridColumnItWouldOverwrite)
     const auto columns = readColumns(raw, kConverterFlags);
     ASSERT_EQ(columns[7].pass, 0);
     const int gridColumnOf[16] = {0, 0, 0, 0, 1, 1, 1, 2, 3, 3, 3, 3, 4, 4, 4, 4};
-    for (int k = 0; k < spec.columns; ++k)
-        for (int i = 0; i < spec.pointsPerColumn; ++i) {
+    for (int k = 0; k < settings.columns; ++k)
+        for (int i = 0; i < settings.pointsPerColumn; ++i) {
             const int row = columns[size_t(k)].pass + 4 * i;
             ASSERT_TRUE(sameCell(grid.at(row, gridColumnOf[k]), expectedCell(columns[size_t(k)], i, row, true, true)))
                 << "file column " << k << ", measure " << i;
         }
-    for (int i = 0; i < spec.pointsPerColumn; ++i) {
+    for (int i = 0; i < settings.pointsPerColumn; ++i) {
         EXPECT_TRUE(sameCell(grid.at(4 * i + 3, 1), kEmptyCell)) << i;
         for (int pass = 1; pass < 4; ++pass)
             EXPECT_TRUE(sameCell(grid.at(4 * i + pass, 2), kEmptyCell)) << i;
@@ -478,25 +478,25 @@ TEST(RawToGrid, HeaderCarriesTheScansIdentityTimesAnglesAndPosition)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScanSpec spec;
-        spec.version = c.version;
-        spec.mode = 5;  // two passes
-        spec.columns = 10;
-        spec.pointsPerColumn = 12;
-        spec.serialNumber = c.serial;
-        spec.horizontalStartDeg = 10.5;
-        spec.horizontalSpanDeg = 90;
-        spec.gps = {true, 47.25, 8.5, 412.5};
+        ScanSettings settings;
+        settings.version = c.version;
+        settings.mode = 5;  // two passes
+        settings.columns = 10;
+        settings.pointsPerColumn = 12;
+        settings.serialNumber = c.serial;
+        settings.horizontalStartDeg = 10.5;
+        settings.horizontalSpanDeg = 90;
+        settings.gps = {true, 47.25, 8.5, 412.5};
         std::string bytes;
-        ASSERT_EQ(convert(rawBytes(spec), bytes, c.flags, 0), 0);
+        ASSERT_EQ(convert(rawBytes(settings), bytes, c.flags, 0), 0);
         const __QRLHeader h = decodeGrid(bytes).header;
         EXPECT_STREQ(h.serialNumber, c.expectedSerial);
         EXPECT_STREQ(h.scannerName, c.expectedName);
         EXPECT_STREQ(h.scannerModel, c.expectedModel);
         EXPECT_EQ(h.modelNumber, c.expectedModelNumber);
         EXPECT_EQ(std::string(h.scanFirmware, strnlen(h.scanFirmware, 8)), c.expectedFirmware);
-        EXPECT_EQ(h.startTime, spec.startTime);
-        EXPECT_EQ(h.endTime, spec.endTime);
+        EXPECT_EQ(h.startTime, settings.startTime);
+        EXPECT_EQ(h.endTime, settings.endTime);
         EXPECT_EQ(h.columns, 5u);
         EXPECT_EQ(h.rows, 24u);
         EXPECT_EQ(h.gridParameter, 1);
@@ -512,19 +512,19 @@ TEST(RawToGrid, HeaderCarriesTheScansIdentityTimesAnglesAndPosition)
 
 TEST(RawToGrid, OddLastPassIsWrittenAsItIsAtTheEnd)
 {
-    ScanSpec spec;
-    spec.passes = 4;
-    spec.columns = 12;
-    spec.pointsPerColumn = 15;
-    std::string raw = rawBytes(spec);
-    removeColumns(raw, spec, {11, 10});  // two grid columns and two passes of a third
+    ScanSettings settings;
+    settings.passes = 4;
+    settings.columns = 12;
+    settings.pointsPerColumn = 15;
+    std::string raw = rawBytes(settings);
+    removeColumns(raw, settings, {11, 10});  // two grid columns and two passes of a third
     MissRecorder observer;
     std::string bytes;
     ASSERT_EQ(convert(raw, bytes, kConverterFlags, kRawToGridInterpolate, &observer), 0);
     const Grid grid = decodeGrid(bytes);
     EXPECT_TRUE(observer.misses.empty());
     ASSERT_EQ(grid.header.columns, 3u);
-    for (int i = 0; i < spec.pointsPerColumn; ++i) {
+    for (int i = 0; i < settings.pointsPerColumn; ++i) {
         EXPECT_NE(grid.at(4 * i + 1, 2).coords.x, kQrlNoPoint) << i;
         EXPECT_TRUE(sameCell(grid.at(4 * i + 2, 2), {kEmptyCell.coords, {}})) << i;
         EXPECT_TRUE(sameCell(grid.at(4 * i + 3, 2), {kEmptyCell.coords, {}})) << i;
@@ -547,16 +547,16 @@ TEST(RawToGrid, TiltReadingsAreAveragedIntoTheHeadersTiltVector)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScanSpec spec;
-        spec.version = c.version;
-        spec.passes = 4;
-        spec.columns = 32;
-        spec.pointsPerColumn = 10;
-        spec.pose.tilted = c.tilted;
-        spec.pose.aboutX = 0.03;
-        spec.pose.aboutY = -0.02;
+        ScanSettings settings;
+        settings.version = c.version;
+        settings.passes = 4;
+        settings.columns = 32;
+        settings.pointsPerColumn = 10;
+        settings.pose.tilted = c.tilted;
+        settings.pose.aboutX = 0.03;
+        settings.pose.aboutY = -0.02;
         std::string bytes;
-        ASSERT_EQ(convert(rawBytes(spec), bytes, c.flags, 0), 0);
+        ASSERT_EQ(convert(rawBytes(settings), bytes, c.flags, 0), 0);
         const __QRLHeader h = decodeGrid(bytes).header;
         if (!c.tilted || (c.flags & QLSRawFileReader::rfClearTilt)) {
             EXPECT_EQ(h.tilt[0], 0);
@@ -565,7 +565,7 @@ TEST(RawToGrid, TiltReadingsAreAveragedIntoTheHeadersTiltVector)
             continue;
         }
         // Each reading is stored to 2^-29; turning it back and averaging adds a few units.
-        const Vec3 level = spec.pose.levelVector();
+        const Vec3 level = settings.pose.levelVector();
         EXPECT_NEAR(h.tilt[0], level.x * 0x1p29, 4);
         EXPECT_NEAR(h.tilt[1], level.y * 0x1p29, 4);
         EXPECT_NEAR(h.tilt[2], level.z * 0x1p29, 4);
@@ -576,7 +576,7 @@ TEST(RawToGrid, TiltReadingsAreAveragedIntoTheHeadersTiltVector)
 
 TEST(RawToGrid, StationGridPointsLieOnTheRoomsSurfaces)
 {
-    StationSpec station;
+    StationSettings station;
     station.scan.columns = 160;
     station.scan.pointsPerColumn = 60;
     station.scan.passes = 4;
@@ -627,11 +627,11 @@ TEST(RawToGrid, StationGridPointsLieOnTheRoomsSurfaces)
 
 TEST(RawToGrid, GridColumnsBeyondTheBufferAreRefusedBeforeAnythingIsWritten)
 {
-    ScanSpec spec;
-    spec.passes = 4;
-    spec.columns = 8;
-    spec.pointsPerColumn = 10;
-    const std::string raw = rawBytes(spec);
+    ScanSettings settings;
+    settings.passes = 4;
+    settings.columns = 8;
+    settings.pointsPerColumn = 10;
+    const std::string raw = rawBytes(settings);
     for (int32_t points : {1001, 0, -3}) {
         SCOPED_TRACE(points);
         std::string spoilt = raw;
@@ -653,12 +653,12 @@ std::string fileContents(const std::string& path)
 TEST(RawToGrid, PathFormWritesANewFileWithItsTemperatureLog)
 {
     testing_support::TempDir dir;
-    ScanSpec spec;
-    spec.passes = 2;
-    spec.columns = 12;
-    spec.pointsPerColumn = 20;
+    ScanSettings settings;
+    settings.passes = 2;
+    settings.columns = 12;
+    settings.pointsPerColumn = 20;
     const std::string rawPath = dir.file("scan.q4r"), gridPath = dir.file("scan.q4s"), logPath = dir.file("scan.templog");
-    ASSERT_EQ(writeRawScanFile(spec, rawPath.c_str()), kWritten);
+    ASSERT_EQ(writeRawScanFile(settings, rawPath.c_str()), kWritten);
     {
         QLSFileStream log;
         ASSERT_EQ(log.Open(logPath.c_str(), QLSFileStream::ofCreateNew | QLSFileStream::ofWrite), 0);
@@ -670,7 +670,7 @@ TEST(RawToGrid, PathFormWritesANewFileWithItsTemperatureLog)
     ASSERT_EQ(convert(fileContents(rawPath), streamed, kConverterFlags, 0), 0);
     EXPECT_EQ(fileContents(gridPath), streamed);
     const std::string log = fileContents(logPath);
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), spec.columns);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), settings.columns);
     EXPECT_NE(log.find("Column #00011    EDM Temp: 24.5  TotPt:    20  NoEcho:     0"), std::string::npos) << log;
 
     EXPECT_EQ(convertRawFileToQrlFile(rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,

@@ -55,7 +55,7 @@ protected:
     }
 
     testing_support::TempDir dir;
-    q4sim::StationSpec station;
+    q4sim::StationSettings station;
     const std::string gridPath = dir.file("st01.q4s");
 };
 

@@ -195,7 +195,7 @@ void reprojectAsTheLibrary(const std::string& xml, const std::vector<double>& mo
 
 TEST(CalibrationWriter, TheFileHoldsTheCameraAndMatchesThatReprojectOntoTheirPositions)
 {
-    ScanSpec scan;
+    ScanSettings scan;
     scan.pose.tilted = true;
     scan.pose.aboutX = 0.02;
     const ScanModel model(scan);
@@ -250,7 +250,7 @@ TEST(CalibrationWriter, TheFileHoldsTheCameraAndMatchesThatReprojectOntoTheirPos
 
 TEST(CalibrationWriter, NoMatchesWhereTheScanDoesNotReachTheReferencePicture)
 {
-    ScanSpec scan;
+    ScanSettings scan;
     scan.horizontalStartDeg = 280;  // a sector the U camera does not see at 120 degrees
     scan.horizontalSpanDeg = 20;
     const CameraModel camera = CameraModel::standard('U', 640, 480);

@@ -67,10 +67,10 @@ TEST(PictureNames, PanPositionsAndNamesFollowTheStationsRule)
     EXPECT_TRUE(panPositions(0).empty());
 }
 
-TEST(PictureSpec, RefusesWhatCannotBeWritten)
+TEST(PictureSettings, RefusesWhatCannotBeWritten)
 {
     struct Case {
-        PictureSpec spec;
+        PictureSettings settings;
         const char* message;
     } cases[] = {
         {{.perCamera = -1}, "0 to 360"},
@@ -87,16 +87,16 @@ TEST(PictureSpec, RefusesWhatCannotBeWritten)
         {{.checkerSize = NAN}, "checker"},
     };
     for (const Case& c : cases) {
-        const char* error = checkPictureSpec(c.spec);
+        const char* error = checkPictureSettings(c.settings);
         ASSERT_NE(error, nullptr) << c.message;
         EXPECT_NE(std::strstr(error, c.message), nullptr) << error;
     }
-    EXPECT_EQ(checkPictureSpec({.perCamera = 6, .cameras = "EDU", .width = 2, .height = 2}), nullptr);
+    EXPECT_EQ(checkPictureSettings({.perCamera = 6, .cameras = "EDU", .width = 2, .height = 2}), nullptr);
 }
 
 // Nothing stands between the camera and the measure's point (the camera sees past edges
 // from elsewhere than the scanner's centre).
-bool seenByCamera(const CameraModel& camera, const ScanSpec& scan, const ExpectedMeasure& m, int32_t pan)
+bool seenByCamera(const CameraModel& camera, const ScanSettings& scan, const ExpectedMeasure& m, int32_t pan)
 {
     double x, y;
     Hit hit;
@@ -108,7 +108,7 @@ TEST(PictureWriter, ScanMeasuresLandOnPixelsShowingTheirSurface)
 {
     // Every valid measure that the colourisation samples from a pixel inside a flat area of a
     // picture finds its own surface's colour there.
-    ScanSpec scan;
+    ScanSettings scan;
     scan.columns = 256;
     scan.pointsPerColumn = 200;
     scan.pose.position = {8.5, 6.0, 1.7};
@@ -259,7 +259,7 @@ std::string entryBytes(QLSArchiveFileReader& archive, int index)
 
 TEST(StationPictures, ArchiveHoldsEachCamerasPicturesThenTheCalibrationFiles)
 {
-    StationSpec station;
+    StationSettings station;
     station.name = "st01";
     station.scan.columns = 40;
     station.scan.pointsPerColumn = 50;
@@ -287,7 +287,7 @@ TEST(StationPictures, ArchiveHoldsEachCamerasPicturesThenTheCalibrationFiles)
 
     station.pictures.width = 63;
     QLSMemoryStream refused;
-    EXPECT_EQ(writeStation(station, refused), kBadSpec);
+    EXPECT_EQ(writeStation(station, refused), kBadSettings);
     EXPECT_EQ(refused.GetSize(), 0);
 }
 

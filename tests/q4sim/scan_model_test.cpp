@@ -16,27 +16,27 @@ using namespace q4sim;
 
 namespace {
 
-ScanSpec smallScan(uint32_t version, int32_t mode)
+ScanSettings smallScan(uint32_t version, int32_t mode)
 {
-    ScanSpec spec;
-    spec.version = version;
-    spec.mode = mode;
-    spec.columns = 40;
-    spec.pointsPerColumn = 50;
-    return spec;
+    ScanSettings settings;
+    settings.version = version;
+    settings.mode = mode;
+    settings.columns = 40;
+    settings.pointsPerColumn = 50;
+    return settings;
 }
 
 TEST(ScanModel, HorizontalAnglesAreEncoderCountsBeforeVersion9AndMicrodegreesFrom9)
 {
     // 40 single-pass columns over a full turn: column 10 looks at 90 degrees.
-    ScanSpec spec = smallScan(8, 2);
-    ScanModel counts(spec);
+    ScanSettings settings = smallScan(8, 2);
+    ScanModel counts(settings);
     ASSERT_EQ(counts.error(), nullptr);
     EXPECT_EQ(counts.columnHeader(0).horizontalAngle, 0u);
     EXPECT_EQ(counts.columnHeader(10).horizontalAngle, 24000u);  // counted the other way round
     EXPECT_EQ(counts.columnHeader(30).horizontalAngle, 8000u);
-    spec.version = 9;
-    ScanModel micro(spec);
+    settings.version = 9;
+    ScanModel micro(settings);
     EXPECT_EQ(micro.columnHeader(10).horizontalAngle, 90000000u);
     EXPECT_EQ(micro.columnHeader(39).horizontalAngle, 351000000u);
 }
@@ -56,15 +56,15 @@ TEST(ScanModel, VerticalStartsAreStoredSoThatTheReadersCorrectionGivesThemBack)
         {2, 1000, 80000, 80000},    // no instrument block: the offset read is 0
     };
     for (const Case& c : cases) {
-        ScanSpec spec = smallScan(c.version, 1);
-        spec.instrument.verticalZeroOffset = c.zeroOffset;
-        spec.verticalStart = c.start;
-        ScanModel model(spec);
+        ScanSettings settings = smallScan(c.version, 1);
+        settings.instrument.verticalZeroOffset = c.zeroOffset;
+        settings.verticalStart = c.start;
+        ScanModel model(settings);
         ASSERT_EQ(model.error(), nullptr) << c.version;
         EXPECT_EQ(model.columnHeader(0).verticalStart, c.stored) << c.version << " " << c.start;
     }
     // 70000 can be neither stored as is (the reader adds 20000) nor 20000 lower (nothing added).
-    ScanSpec impossible = smallScan(5, 1);
+    ScanSettings impossible = smallScan(5, 1);
     impossible.instrument.verticalZeroOffset = 10000;
     impossible.verticalStart = 70000;
     EXPECT_NE(ScanModel(impossible).error(), nullptr);
@@ -72,26 +72,26 @@ TEST(ScanModel, VerticalStartsAreStoredSoThatTheReadersCorrectionGivesThemBack)
 
 TEST(ScanModel, PassesFollowEachOtherAtTheirVerticalStepsAndShareAGridColumn)
 {
-    ScanSpec spec = smallScan(13, 6);
-    ScanModel model(spec);
+    ScanSettings settings = smallScan(13, 6);
+    ScanModel model(settings);
     ASSERT_EQ(model.passes(), 4);
     for (int32_t column = 0; column < 8; ++column)
         EXPECT_EQ(model.columnHeader(column).verticalStart, 45000u + 23 * (column % 4)) << column;
-    spec.passes = 2;
-    spec.mode = 2;
-    EXPECT_EQ(ScanModel(spec).columnHeader(1).verticalStart, 45045u);
-    EXPECT_EQ(ScanModel(spec).descriptor().verticalResolution, 2);
+    settings.passes = 2;
+    settings.mode = 2;
+    EXPECT_EQ(ScanModel(settings).columnHeader(1).verticalStart, 45045u);
+    EXPECT_EQ(ScanModel(settings).descriptor().verticalResolution, 2);
 }
 
 TEST(ScanModel, TiltReadingsRebuildThePoseTiltAsTheGridConversionAveragesThem)
 {
     for (uint32_t version : {8u, 9u, 14u}) {
-        ScanSpec spec = smallScan(version, 2);
-        spec.pose.tilted = true;
-        spec.pose.aboutX = 0.02;
-        spec.pose.aboutY = -0.015;
-        ScanModel model(spec);
-        const Vec3 level = spec.pose.levelVector();
+        ScanSettings settings = smallScan(version, 2);
+        settings.pose.tilted = true;
+        settings.pose.aboutX = 0.02;
+        settings.pose.aboutY = -0.015;
+        ScanModel model(settings);
+        const Vec3 level = settings.pose.levelVector();
         EXPECT_NEAR(level.y, std::sin(0.02), 1e-15);
         for (int32_t column : {0, 7, 23}) {
             const __QLSRawFileColumnHeader h = model.columnHeader(column);
@@ -112,17 +112,17 @@ TEST(ScanModel, TiltReadingsRebuildThePoseTiltAsTheGridConversionAveragesThem)
 
 TEST(ScanModel, FailedMeasuresComeInTheirSharesWithTheirMarks)
 {
-    ScanSpec spec = smallScan(13, 1);
-    spec.invalid = {0.05, 0.05, 0.05, 0.05, 0.05, 0.05};
-    ScanModel model(spec);
+    ScanSettings settings = smallScan(13, 1);
+    settings.invalid = {0.05, 0.05, 0.05, 0.05, 0.05, 0.05};
+    ScanModel model(settings);
     ASSERT_EQ(model.error(), nullptr);
     std::map<Defect, int> counts;
-    for (int32_t c = 0; c < spec.columns; ++c)
-        for (int32_t j = 0; j < spec.pointsPerColumn; ++j) {
+    for (int32_t c = 0; c < settings.columns; ++c)
+        for (int32_t j = 0; j < settings.pointsPerColumn; ++j) {
             const ExpectedMeasure m = model.measure(c, j);
             ++counts[m.defect];
-            const uint32_t flags = psGetDataFlags(m.raw.pulseWidth, m.raw.distance, 0, spec.instrument.minimumRange,
-                                                  spec.instrument.maximumRange);
+            const uint32_t flags = psGetDataFlags(m.raw.pulseWidth, m.raw.distance, 0, settings.instrument.minimumRange,
+                                                  settings.instrument.maximumRange);
             EXPECT_EQ(flags, m.flags) << c << "/" << j;
             EXPECT_EQ(std::isnan(m.point.x), m.flags != 0);
         }
@@ -133,31 +133,31 @@ TEST(ScanModel, FailedMeasuresComeInTheirSharesWithTheirMarks)
     EXPECT_GT(counts[Defect::none], 1300);
 }
 
-TEST(ScanModel, SpecsThatCannotBeWrittenAreRefusedWithAReason)
+TEST(ScanModel, SettingsThatCannotBeWrittenAreRefusedWithAReason)
 {
     struct Case {
         const char* what;
-        void (*change)(ScanSpec&);
+        void (*change)(ScanSettings&);
     } cases[] = {
-        {"version 15", [](ScanSpec& s) { s.version = 15; }},
-        {"mode 8", [](ScanSpec& s) { s.mode = 8; }},
-        {"three passes", [](ScanSpec& s) { s.passes = 3; }},
-        {"passes against the mode before version 7", [](ScanSpec& s) { s.version = 6, s.mode = 1, s.passes = 2; }},
-        {"columns not a multiple of the passes", [](ScanSpec& s) { s.passes = 4, s.columns = 42; }},
-        {"1001 points", [](ScanSpec& s) { s.pointsPerColumn = 1001; }},
-        {"another span before version 14", [](ScanSpec& s) { s.version = 13, s.verticalSpan = 80000; }},
-        {"a span through the zenith in version 14", [](ScanSpec& s) { s.verticalStart = 500, s.verticalSpan = 1000; }},
-        {"shares above 1", [](ScanSpec& s) { s.invalid.noEcho = 0.7, s.invalid.tooLong = 0.4; }},
-        {"a short correction table", [](ScanSpec& s) { s.instrument.distanceCorrection.resize(10); }},
-        {"the scanner in a pillar", [](ScanSpec& s) { s.pose.position = s.scene.obstacles[0].min + Vec3{0.1, 0.1, 1}; }},
-        {"a serial of 16 characters", [](ScanSpec& s) { s.serialNumber = "Q410PS3000001234"; }},
-        {"a rising and falling function", [](ScanSpec& s) { s.instrument.pulseWidthCoefficients = {0, 0, 0, 0, 0}; }},
-        {"too-short measures without a minimum range", [](ScanSpec& s) { s.instrument.minimumRange = 0, s.invalid.tooShort = 0.1; }},
+        {"version 15", [](ScanSettings& s) { s.version = 15; }},
+        {"mode 8", [](ScanSettings& s) { s.mode = 8; }},
+        {"three passes", [](ScanSettings& s) { s.passes = 3; }},
+        {"passes against the mode before version 7", [](ScanSettings& s) { s.version = 6, s.mode = 1, s.passes = 2; }},
+        {"columns not a multiple of the passes", [](ScanSettings& s) { s.passes = 4, s.columns = 42; }},
+        {"1001 points", [](ScanSettings& s) { s.pointsPerColumn = 1001; }},
+        {"another span before version 14", [](ScanSettings& s) { s.version = 13, s.verticalSpan = 80000; }},
+        {"a span through the zenith in version 14", [](ScanSettings& s) { s.verticalStart = 500, s.verticalSpan = 1000; }},
+        {"shares above 1", [](ScanSettings& s) { s.invalid.noEcho = 0.7, s.invalid.tooLong = 0.4; }},
+        {"a short correction table", [](ScanSettings& s) { s.instrument.distanceCorrection.resize(10); }},
+        {"the scanner in a pillar", [](ScanSettings& s) { s.pose.position = s.scene.obstacles[0].min + Vec3{0.1, 0.1, 1}; }},
+        {"a serial of 16 characters", [](ScanSettings& s) { s.serialNumber = "Q410PS3000001234"; }},
+        {"a rising and falling function", [](ScanSettings& s) { s.instrument.pulseWidthCoefficients = {0, 0, 0, 0, 0}; }},
+        {"too-short measures without a minimum range", [](ScanSettings& s) { s.instrument.minimumRange = 0, s.invalid.tooShort = 0.1; }},
     };
     for (const Case& c : cases) {
-        ScanSpec spec = smallScan(14, 1);
-        c.change(spec);
-        EXPECT_NE(ScanModel(spec).error(), nullptr) << c.what;
+        ScanSettings settings = smallScan(14, 1);
+        c.change(settings);
+        EXPECT_NE(ScanModel(settings).error(), nullptr) << c.what;
     }
     EXPECT_EQ(ScanModel(smallScan(14, 1)).error(), nullptr);
 }

@@ -21,7 +21,7 @@ namespace {
 
 TEST(StationText, EveryExportedPointLiesOnTheRoomsSurfaces)
 {
-    StationSpec station;
+    StationSettings station;
     station.scan.version = 14;
     station.scan.columns = 120;
     station.scan.pointsPerColumn = 60;

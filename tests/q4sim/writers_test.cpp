@@ -19,20 +19,20 @@ using testing_support::FailingStream;
 
 namespace {
 
-ScanSpec smallScan(uint64_t seed)
+ScanSettings smallScan(uint64_t seed)
 {
-    ScanSpec spec;
-    spec.columns = 40;
-    spec.pointsPerColumn = 50;
-    spec.seed = seed;
-    spec.invalid = {0.03, 0.03, 0.03, 0.03, 0.03, 0.03};
-    return spec;
+    ScanSettings settings;
+    settings.columns = 40;
+    settings.pointsPerColumn = 50;
+    settings.seed = seed;
+    settings.invalid = {0.03, 0.03, 0.03, 0.03, 0.03, 0.03};
+    return settings;
 }
 
-std::string rawBytes(const ScanSpec& spec)
+std::string rawBytes(const ScanSettings& settings)
 {
     FailingStream out;
-    EXPECT_EQ(writeRawScan(spec, out), kWritten);
+    EXPECT_EQ(writeRawScan(settings, out), kWritten);
     return out.content();
 }
 
@@ -55,12 +55,12 @@ TEST(RawScanWriter, TheSameSeedGivesTheSameBytesAndAnotherSeedOthers)
     EXPECT_EQ(first.substr(0, head), rawBytes(smallScan(6)).substr(0, head));
 }
 
-TEST(RawScanWriter, RefusesABadSpecAndReportsAFailingStream)
+TEST(RawScanWriter, RefusesBadSettingsAndReportsAFailingStream)
 {
-    ScanSpec bad = smallScan(1);
+    ScanSettings bad = smallScan(1);
     bad.pointsPerColumn = 0;
     FailingStream untouched;
-    EXPECT_EQ(writeRawScan(bad, untouched), kBadSpec);
+    EXPECT_EQ(writeRawScan(bad, untouched), kBadSettings);
     EXPECT_TRUE(untouched.content().empty());
     // Failing in the header, the instrument block and a column record.
     for (int64_t budget : {4, 300, 20000}) {
@@ -82,7 +82,7 @@ TEST(RawScanWriter, FileOutputReplacesAnExistingFileAndReportsAMissingFolder)
 
 TEST(StationWriter, ArchiveHoldsTheRawScanAndItsSideFiles)
 {
-    StationSpec station;
+    StationSettings station;
     station.name = "North";
     station.scan = smallScan(3);
     station.uniqueId = 0x1234;
@@ -110,7 +110,7 @@ TEST(StationWriter, ArchiveHoldsTheRawScanAndItsSideFiles)
 
 TEST(StationWriter, LargeEntriesGoThroughTemporaryFilesAndLeaveNoneBehind)
 {
-    StationSpec station;
+    StationSettings station;
     station.scan.columns = 4200;  // 4200 columns of 1000 points: above the in-memory limit
     station.scan.pointsPerColumn = 1000;
     testing_support::TempDir dir;

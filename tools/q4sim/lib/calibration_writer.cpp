@@ -77,19 +77,19 @@ std::vector<ReferenceMatch> referenceMatches(const CameraModel& camera, const Sc
     std::vector<ReferenceMatch> candidates;
     if (scan.error() || count <= 0)
         return candidates;
-    const ScanSpec& spec = scan.spec();
-    const int32_t passes = scan.passes(), gridColumns = spec.columns / passes;
-    const int32_t columnStep = std::max(1, gridColumns / 64), pointStep = std::max(1, spec.pointsPerColumn / 32);
+    const ScanSettings& settings = scan.settings();
+    const int32_t passes = scan.passes(), gridColumns = settings.columns / passes;
+    const int32_t columnStep = std::max(1, gridColumns / 64), pointStep = std::max(1, settings.pointsPerColumn / 32);
     const double marginX = kMatchMargin * camera.width, marginY = kMatchMargin * camera.height;
     for (int32_t column = 0; column < gridColumns; column += columnStep)
-        for (int32_t point = 0; point < spec.pointsPerColumn; point += pointStep) {
+        for (int32_t point = 0; point < settings.pointsPerColumn; point += pointStep) {
             const ExpectedMeasure m = scan.measure(column * passes, point);
             double x, y;
             Hit hit;
             if (m.flags != 0 || !camera.project(m.point, camera.referencePan, x, y) || x < marginX ||
                 x > camera.width - 1 - marginX || y < marginY || y > camera.height - 1 - marginY ||
-                !castPicturePosition(camera, spec.scene, spec.pose, x, y, camera.referencePan, hit) ||
-                length(hit.point - spec.pose.toRoom(m.point)) > kSeenTolerance)
+                !castPicturePosition(camera, settings.scene, settings.pose, x, y, camera.referencePan, hit) ||
+                length(hit.point - settings.pose.toRoom(m.point)) > kSeenTolerance)
                 continue;
             // The first pass of a grid column fills every passes-th row from row 0.
             candidates.push_back({double(column), double(point * passes), x, y, m.point});

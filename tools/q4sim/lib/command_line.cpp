@@ -89,14 +89,14 @@ struct Options {
     bool station = false;
     bool picturesGiven = false;
     std::string out;
-    StationSpec spec;
+    StationSettings settings;
     bool roomGiven = false, positionGiven = false;
     double room[3] = {24, 18, 8};
     double position[3] = {};
 };
 
 // As applyOption, for the options of camera pictures.
-const char* applyPictureOption(PictureSpec& p, std::string_view option, std::string_view value)
+const char* applyPictureOption(PictureSettings& p, std::string_view option, std::string_view value)
 {
     if (option == "--pictures")
         return parseNumber(value, p.perCamera) ? "" : "--pictures needs a whole number";
@@ -116,11 +116,11 @@ const char* applyPictureOption(PictureSpec& p, std::string_view option, std::str
 // Applies one option and its value: "" when applied, the error text, or null for an unknown option.
 const char* applyOption(Options& o, std::string_view option, std::string_view value)
 {
-    ScanSpec& s = o.spec.scan;
+    ScanSettings& s = o.settings.scan;
     if (option == "--out")
         o.out = value;
     else if (option == "--name")
-        o.spec.name = value;
+        o.settings.name = value;
     else if (option == "--serial")
         s.serialNumber = value;
     else if (option == "--version")
@@ -159,7 +159,7 @@ const char* applyOption(Options& o, std::string_view option, std::string_view va
             return "--gps needs three numbers: LAT,LON,ALT";
         s.gps = {true, gps[0], gps[1], gps[2]};
     } else {
-        const char* applied = applyPictureOption(o.spec.pictures, option, value);
+        const char* applied = applyPictureOption(o.settings.pictures, option, value);
         o.picturesGiven |= applied != nullptr;
         return applied;
     }
@@ -205,9 +205,9 @@ int runCommandLine(int argc, const char* const argv[], std::ostream& out, std::o
         return usage(err, "--out FILE is needed");
     if (o.picturesGiven && !o.station)
         return usage(err, "camera pictures are made only with the station command");
-    if (const char* error = checkPictureSpec(o.spec.pictures))
+    if (const char* error = checkPictureSettings(o.settings.pictures))
         return usage(err, error);
-    ScanSpec& scan = o.spec.scan;
+    ScanSettings& scan = o.settings.scan;
     if (o.roomGiven) {
         if (!(o.room[0] > 0 && o.room[1] > 0 && o.room[2] > 0 && o.room[0] <= 10000 && o.room[1] <= 10000 && o.room[2] <= 10000))
             return usage(err, "the room sizes must be above 0 and at most 10000 metres");
@@ -217,7 +217,7 @@ int runCommandLine(int argc, const char* const argv[], std::ostream& out, std::o
                                          : Vec3{0.45 * o.room[0], 0.5 * o.room[1], 0.4 * o.room[2]};
     if (const char* error = ScanModel(scan).error())
         return usage(err, error);
-    const int result = o.station ? writeStationFile(o.spec, o.out.c_str()) : writeRawScanFile(scan, o.out.c_str());
+    const int result = o.station ? writeStationFile(o.settings, o.out.c_str()) : writeRawScanFile(scan, o.out.c_str());
     if (result != kWritten) {
         err << "q4sim: cannot write " << o.out << (result == kCreateFailed ? ": the file cannot be created\n" : "\n");
         return kExitFailed;

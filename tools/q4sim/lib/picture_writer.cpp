@@ -59,18 +59,18 @@ __QLSRawImageHeader rawHeader(int form, int32_t width, int32_t height)
 
 } // namespace
 
-const char* checkPictureSpec(const PictureSpec& spec)
+const char* checkPictureSettings(const PictureSettings& settings)
 {
-    if (spec.perCamera < 0 || spec.perCamera > kMaxPerCamera)
+    if (settings.perCamera < 0 || settings.perCamera > kMaxPerCamera)
         return "the pictures per camera must be 0 to 360";
-    if (!validCameras(spec.cameras))
+    if (!validCameras(settings.cameras))
         return "the cameras must be among U, D and E, each named once";
-    if (spec.width < 2 || spec.height < 2 || spec.width > kMaxSide || spec.height > kMaxSide || spec.width % 2 != 0 ||
-        spec.height % 2 != 0 || int64_t{spec.width} * spec.height > kMaxPixels)
+    if (settings.width < 2 || settings.height < 2 || settings.width > kMaxSide || settings.height > kMaxSide || settings.width % 2 != 0 ||
+        settings.height % 2 != 0 || int64_t{settings.width} * settings.height > kMaxPixels)
         return "the picture width and height must be even, 2 to 16384, with at most 134217728 pixels";
-    if (spec.headerForm != 1 && spec.headerForm != 2)
+    if (settings.headerForm != 1 && settings.headerForm != 2)
         return "the picture header form must be 1 or 2";
-    if (!(spec.checkerSize >= 0 && std::isfinite(spec.checkerSize)))
+    if (!(settings.checkerSize >= 0 && std::isfinite(settings.checkerSize)))
         return "the checker size must be 0 or more metres";
     return nullptr;
 }
@@ -148,17 +148,17 @@ std::vector<uint8_t> cameraRawImage(const CameraModel& camera, const platform::R
     return bytes;
 }
 
-int64_t cameraRawImageSize(const PictureSpec& spec)
+int64_t cameraRawImageSize(const PictureSettings& settings)
 {
-    const int64_t header = spec.headerForm == 1 ? kCameraRawHeaderV1Size : kCameraRawHeaderV2Size;
-    return header + int64_t{spec.width} * spec.height;
+    const int64_t header = settings.headerForm == 1 ? kCameraRawHeaderV1Size : kCameraRawHeaderV2Size;
+    return header + int64_t{settings.width} * settings.height;
 }
 
 int writeCameraPicture(const CameraModel& camera, const Scene& scene, const Pose& pose, int32_t pan,
-                       const PictureSpec& spec, QLSStream& out)
+                       const PictureSettings& settings, QLSStream& out)
 {
     const std::vector<uint8_t> bytes =
-        cameraRawImage(camera, renderPicture(camera, scene, pose, pan, spec.checkerSize), spec.headerForm);
+        cameraRawImage(camera, renderPicture(camera, scene, pose, pan, settings.checkerSize), settings.headerForm);
     return out.Write(bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size()) ? kWritten : kWriteFailed;
 }
 

@@ -13,7 +13,7 @@
 
 namespace q4sim {
 
-struct PictureSpec {
+struct PictureSettings {
     int32_t perCamera = 0;      // pan positions per camera, evenly round the circle from 0; 0 for none
     std::string cameras = "UD";  // the cameras that take pictures: U, D and E, each at most once
     // The picture as the colourisation samples it (an E picture is stored height x width).
@@ -24,8 +24,8 @@ struct PictureSpec {
     double checkerSize = 0;  // metres; every other square of a surface darker; 0 for plain colours
 };
 
-// Null when the spec can be written, else what is wrong with it in one line.
-const char* checkPictureSpec(const PictureSpec& spec);
+// Null when the settings can be written, else what is wrong with them in one line.
+const char* checkPictureSettings(const PictureSettings& settings);
 
 // count positions in millionths of a degree from 0, evenly round the circle.
 std::vector<int32_t> panPositions(int32_t count);
@@ -45,10 +45,10 @@ std::vector<uint8_t> bayerMosaic(const platform::RgbImage& stored);
 // The camera raw image of a picture as the camera stores it (turned for camera E): header of
 // the given form, then the mosaic.
 std::vector<uint8_t> cameraRawImage(const CameraModel& camera, const platform::RgbImage& picture, int headerForm);
-// The bytes cameraRawImage makes for pictures of the spec.
-int64_t cameraRawImageSize(const PictureSpec& spec);
+// The bytes cameraRawImage makes for pictures of the settings.
+int64_t cameraRawImageSize(const PictureSettings& settings);
 // Renders, encodes and writes one picture: kWritten or kWriteFailed (raw_scan_writer.h).
 int writeCameraPicture(const CameraModel& camera, const Scene& scene, const Pose& pose, int32_t pan,
-                       const PictureSpec& spec, QLSStream& out);
+                       const PictureSettings& settings, QLSStream& out);
 
 } // namespace q4sim

@@ -18,7 +18,7 @@ bool writeAll(QLSStream& out, const std::vector<uint8_t>& bytes, size_t count)
 
 int writeHead(const ScanModel& model, QLSStream& out)
 {
-    const uint32_t version = model.spec().version;
+    const uint32_t version = model.settings().version;
     std::vector<uint8_t> bytes(kRawFileHeaderSize + kRawDescriptorSize);
     rawEncodeFileHeader({kRawFileMagic, version}, bytes.data());
     size_t size = kRawFileHeaderSize;
@@ -43,31 +43,31 @@ int writeHead(const ScanModel& model, QLSStream& out)
 int writeRawScan(const ScanModel& model, QLSStream& out)
 {
     if (model.error())
-        return kBadSpec;
+        return kBadSettings;
     int result = writeHead(model, out);
     if (result != kWritten)
         return result;
-    const ScanSpec& spec = model.spec();
-    const uint32_t headerSize = rawColumnHeaderFileSize(spec.version);
-    std::vector<uint8_t> record(size_t(rawColumnRecordSize(spec.version, spec.pointsPerColumn)));
-    std::vector<__QLSRawFilePoint> points(size_t(spec.pointsPerColumn));
-    for (int32_t column = 0; column < spec.columns; ++column) {
-        rawEncodeColumnHeader(spec.version, model.columnHeader(column), record.data());
+    const ScanSettings& settings = model.settings();
+    const uint32_t headerSize = rawColumnHeaderFileSize(settings.version);
+    std::vector<uint8_t> record(size_t(rawColumnRecordSize(settings.version, settings.pointsPerColumn)));
+    std::vector<__QLSRawFilePoint> points(size_t(settings.pointsPerColumn));
+    for (int32_t column = 0; column < settings.columns; ++column) {
+        rawEncodeColumnHeader(settings.version, model.columnHeader(column), record.data());
         model.columnPoints(column, points.data());
-        rawEncodePoints(points.data(), spec.pointsPerColumn, record.data() + headerSize);
+        rawEncodePoints(points.data(), settings.pointsPerColumn, record.data() + headerSize);
         if (!writeAll(out, record, record.size()))
             return kWriteFailed;
     }
     return out.Sync() < 0 ? kWriteFailed : kWritten;
 }
 
-int writeRawScan(const ScanSpec& spec, QLSStream& out) { return writeRawScan(ScanModel(spec), out); }
+int writeRawScan(const ScanSettings& settings, QLSStream& out) { return writeRawScan(ScanModel(settings), out); }
 
-int writeRawScanFile(const ScanSpec& spec, const char* path)
+int writeRawScanFile(const ScanSettings& settings, const char* path)
 {
-    ScanModel model(spec);
+    ScanModel model(settings);
     if (model.error())
-        return kBadSpec;
+        return kBadSettings;
     QLSFileStream file(kFileBufferSize);
     if (file.Open(path, QLSFileStream::ofCreateAlways | QLSFileStream::ofWrite) != 0)
         return kCreateFailed;
@@ -75,12 +75,12 @@ int writeRawScanFile(const ScanSpec& spec, const char* path)
     return file.Close() < 0 && result == kWritten ? kWriteFailed : result;
 }
 
-int64_t rawScanSize(const ScanSpec& spec)
+int64_t rawScanSize(const ScanSettings& settings)
 {
-    int64_t size = kRawFileHeaderSize + rawDescriptorFileSize(spec.version);
-    if (rawHasInstrumentBlock(spec.version))
-        size += kRawInstrumentHeaderSize + spec.instrument.dataSize;
-    return size + int64_t(spec.columns) * rawColumnRecordSize(spec.version, spec.pointsPerColumn);
+    int64_t size = kRawFileHeaderSize + rawDescriptorFileSize(settings.version);
+    if (rawHasInstrumentBlock(settings.version))
+        size += kRawInstrumentHeaderSize + settings.instrument.dataSize;
+    return size + int64_t(settings.columns) * rawColumnRecordSize(settings.version, settings.pointsPerColumn);
 }
 
 } // namespace q4sim

@@ -50,23 +50,23 @@ int32_t fixedPoint29(double value) { return int32_t(std::lround(value * 53687091
 
 } // namespace
 
-ScanModel::ScanModel(const ScanSpec& spec) : spec_(spec)
+ScanModel::ScanModel(const ScanSettings& settings) : settings_(settings)
 {
-    error_ = checkScanSpec(spec_);
+    error_ = checkScanSettings(settings_);
     if (!error_)
         error_ = build();
 }
 
 const char* ScanModel::build()
 {
-    passes_ = spec_.effectivePasses();
+    passes_ = settings_.effectivePasses();
     makeInstrument();
     makeDescriptor();
     if (const char* error = placePasses())
         return error;
-    if (spec_.invalid.tooShort > 0 && readerInstrument_.minimumRange <= 0)
+    if (settings_.invalid.tooShort > 0 && readerInstrument_.minimumRange <= 0)
         return "too-short measures need a minimum range above 0";
-    if (spec_.invalid.tooLong > 0 && readerInstrument_.maximumRange >= int32_t(kLastDistance))
+    if (settings_.invalid.tooLong > 0 && readerInstrument_.maximumRange >= int32_t(kLastDistance))
         return "too-long measures need a maximum range below the invalid-distance mark";
     encoder_ = PulseWidthEncoder(readerInstrument_);
     if (!encoder_.usable())
@@ -76,7 +76,7 @@ const char* ScanModel::build()
 
 void ScanModel::makeInstrument()
 {
-    const Calibration& c = spec_.instrument;
+    const Calibration& c = settings_.instrument;
     instrument_.magic = kRawInstrumentMagic;
     instrument_.blockFormat = kRawInstrumentDefaultFormat;
     instrument_.blockType = kRawInstrumentDefaultType;
@@ -102,7 +102,7 @@ void ScanModel::makeInstrument()
     instrument_.minimumRange = c.minimumRange;
     instrument_.maximumRange = c.maximumRange;
 
-    if (rawHasInstrumentBlock(spec_.version)) {
+    if (rawHasInstrumentBlock(settings_.version)) {
         std::vector<uint8_t> data(kRawInstrumentDataSize);
         rawEncodeInstrumentData(instrument_, data.data());
         readerInstrument_ = instrument_;
@@ -110,46 +110,46 @@ void ScanModel::makeInstrument()
     } else {
         rawDefaultInstrument(readerInstrument_);
     }
-    rawAdjustInstrument(spec_.version, readerInstrument_);
+    rawAdjustInstrument(settings_.version, readerInstrument_);
 }
 
 void ScanModel::makeDescriptor()
 {
     __QLSRawFileDescriptor& d = descriptor_;
     d.magic = kRawDescriptorMagic;
-    d.scanMode = spec_.mode;
-    d.horizontalStartAngle = int32_t(std::lround(spec_.horizontalStartDeg * 1000));
-    d.horizontalSecondAngle = int32_t(std::lround((spec_.horizontalStartDeg + spec_.horizontalSpanDeg) * 1000));
-    d.verticalStartAngle = spec_.verticalStart;
-    d.verticalEndAngle = spec_.verticalStart + spec_.verticalSpan;
-    d.columnCount = spec_.columns;
+    d.scanMode = settings_.mode;
+    d.horizontalStartAngle = int32_t(std::lround(settings_.horizontalStartDeg * 1000));
+    d.horizontalSecondAngle = int32_t(std::lround((settings_.horizontalStartDeg + settings_.horizontalSpanDeg) * 1000));
+    d.verticalStartAngle = settings_.verticalStart;
+    d.verticalEndAngle = settings_.verticalStart + settings_.verticalSpan;
+    d.columnCount = settings_.columns;
     d.gridParameter = 1;
-    d.pointsPerColumn = spec_.pointsPerColumn;
-    d.startTime = spec_.startTime;
-    d.endTime = spec_.endTime;
-    if (spec_.gps.present) {
-        d.gpsFirst = spec_.gps.latitude * 3600e9;
-        d.gpsSecond = spec_.gps.longitude * 3600e9;
-        d.gpsAltitude = spec_.gps.altitude * 1e6;
+    d.pointsPerColumn = settings_.pointsPerColumn;
+    d.startTime = settings_.startTime;
+    d.endTime = settings_.endTime;
+    if (settings_.gps.present) {
+        d.gpsFirst = settings_.gps.latitude * 3600e9;
+        d.gpsSecond = settings_.gps.longitude * 3600e9;
+        d.gpsAltitude = settings_.gps.altitude * 1e6;
     }
-    const __QLSScanMode mode = __QLSScanMode(spec_.mode);
+    const __QLSScanMode mode = __QLSScanMode(settings_.mode);
     const __QLSVerticalResolution modeResolution = scanVerticalResolution(mode);
     d.verticalResolution = passes_ == 4 ? vr4000 : passes_ == 2 ? vr2000 : modeResolution <= vr1000 ? modeResolution : vr1000;
     d.horizontalResolution = scanHorizontalResolution(mode);
     d.horizontalColumns = scanHorizontalColumns(scanHorizontalResolution(mode));
-    copyText(d.serialNumber, sizeof d.serialNumber, spec_.serialNumber);
-    copyText(d.scanFirmware, sizeof d.scanFirmware, spec_.scanFirmware);
-    copyText(d.edmFirmware, sizeof d.edmFirmware, spec_.edmFirmware);
+    copyText(d.serialNumber, sizeof d.serialNumber, settings_.serialNumber);
+    copyText(d.scanFirmware, sizeof d.scanFirmware, settings_.scanFirmware);
+    copyText(d.edmFirmware, sizeof d.edmFirmware, settings_.edmFirmware);
 }
 
 const char* ScanModel::placePasses()
 {
     // Vertical starts: stored so that the reader's correction gives the wanted angle back.
-    const uint32_t version = spec_.version;
+    const uint32_t version = settings_.version;
     const int32_t zeroOffset = readerInstrument_.verticalZeroOffset;
-    const int64_t step = spec_.effectivePassStep();
+    const int64_t step = settings_.effectivePassStep();
     for (int32_t k = 0; k < passes_; ++k) {
-        const int64_t wanted = int64_t(spec_.verticalStart) + k * step;
+        const int64_t wanted = int64_t(settings_.verticalStart) + k * step;
         bool found = false;
         for (int64_t times : {0, 1, 2}) {
             int64_t stored = wanted - times * int64_t(zeroOffset);
@@ -172,15 +172,15 @@ const char* ScanModel::placePasses()
     for (int32_t k = 0; k < passes_; ++k) {
         const int64_t difference = int64_t(correctedStart_[k]) - lowest;
         const int pass = passFromStartDifference(difference);
-        rayStart_[k] = spec_.mode == 5 ? double(modeFiveDifference(difference) + lowest)
+        rayStart_[k] = settings_.mode == 5 ? double(modeFiveDifference(difference) + lowest)
                                        : double(int64_t(correctedStart_[k]) + readerInstrument_.passVerticalStartOffset[pass]);
-        capturesAngle_[k] = (spec_.mode == 6 && correctedStart_[k] == 45000) ||
-                            (spec_.mode == 5 && (correctedStart_[k] == 45000 || correctedStart_[k] == 45046));
+        capturesAngle_[k] = (settings_.mode == 6 && correctedStart_[k] == 45000) ||
+                            (settings_.mode == 5 && (correctedStart_[k] == 45000 || correctedStart_[k] == 45046));
     }
     if (version >= kRawVersionWithFreeSpan) {
         // The second geometry divides by the sine of half the vertical angle.
         for (int32_t k = 0; k < passes_; ++k) {
-            double first = rayStart_[k] / 1000, last = first + spec_.verticalSpan / 1000.0;
+            double first = rayStart_[k] / 1000, last = first + settings_.verticalSpan / 1000.0;
             if (first < 1 || last > 359)
                 return "the vertical angles of version 14 must stay between 1 and 359 degrees";
         }
@@ -191,15 +191,15 @@ const char* ScanModel::placePasses()
 uint32_t ScanModel::storedHorizontalAngle(int32_t column) const
 {
     // The head turns continuously; a grid column's passes follow each other within its step.
-    const double degrees = spec_.horizontalStartDeg + column * (spec_.horizontalSpanDeg / spec_.columns);
-    if (spec_.version < kRawVersionWithMicrodegrees)
+    const double degrees = settings_.horizontalStartDeg + column * (settings_.horizontalSpanDeg / settings_.columns);
+    if (settings_.version < kRawVersionWithMicrodegrees)
         return uint32_t(wrapped(std::llround(-degrees * kRawEncoderCountsPerTurn / 360), kRawEncoderCountsPerTurn));
     return uint32_t(wrapped(std::llround(degrees * 1e6), 360000000));
 }
 
 double ScanModel::headAngle(uint32_t stored) const
 {
-    if (spec_.version < kRawVersionWithMicrodegrees)
+    if (settings_.version < kRawVersionWithMicrodegrees)
         return stored * kPi * 2 / -double(kRawEncoderCountsPerTurn);
     return stored * kPi / 180000000;
 }
@@ -210,15 +210,15 @@ __QLSRawFileColumnHeader ScanModel::columnHeader(int32_t column) const
     const int32_t pass = column % passes_;
     header.magic = kRawColumnMagic;
     header.verticalStart = storedStart_[pass];
-    header.verticalSpan = uint32_t(spec_.verticalSpan);
+    header.verticalSpan = uint32_t(settings_.verticalSpan);
     header.horizontalAngle = storedHorizontalAngle(column);
-    header.edmTemperature = spec_.edmTemperature;
+    header.edmTemperature = settings_.edmTemperature;
     header.tiltX = header.tiltY = header.tiltZ = kRawTiltNone;
-    if (spec_.pose.tilted) {
-        Vec3 level = spec_.pose.levelVector();
+    if (settings_.pose.tilted) {
+        Vec3 level = settings_.pose.levelVector();
         QLSVector3D reading(level.x, level.y, level.z);
         // Older inclinometers turn with the head; the grid conversion turns them back.
-        if (spec_.version < kRawVersionWithFreeSpan)
+        if (settings_.version < kRawVersionWithFreeSpan)
             reading = reading * QLSMatrix3D::RotationX(-headAngle(header.horizontalAngle));
         header.tiltX = fixedPoint29(reading.x);
         header.tiltY = fixedPoint29(reading.y);
@@ -233,8 +233,8 @@ ScanModel::ColumnGeometry ScanModel::geometry(int32_t column) const
     g.header = columnHeader(column);
     const int32_t pass = column % passes_;
     g.verticalStart = rayStart_[pass];
-    g.verticalStep = spec_.verticalSpan * kPi / 180000 / spec_.pointsPerColumn;
-    if (spec_.version >= kRawVersionWithFreeSpan) {
+    g.verticalStep = settings_.verticalSpan * kPi / 180000 / settings_.pointsPerColumn;
+    if (settings_.version >= kRawVersionWithFreeSpan) {
         // The reader keeps the angle of the last column at the capturing vertical start;
         // columns repeat per pass, so it lies within one grid column back or nowhere.
         uint32_t captured = 0;
@@ -258,7 +258,7 @@ ScanModel::Ray ScanModel::readerRay(const ColumnGeometry& g, int32_t point) cons
 {
     const double v = g.verticalStart * kPi / 180000 + point * g.verticalStep;
     const double st = std::sin(g.theta), ct = std::cos(g.theta);
-    if (spec_.version < kRawVersionWithFreeSpan) {
+    if (settings_.version < kRawVersionWithFreeSpan) {
         const double a = kPi / 2 - v;
         return {g.offset, {std::cos(a) * st, std::cos(a) * ct, std::sin(a)}};
     }
@@ -289,10 +289,10 @@ ExpectedMeasure ScanModel::measureIn(const ColumnGeometry& g, int32_t column, in
     m.roomHit = m.point = kNaNVec;
     m.reflectance = kNaN;
 
-    Random random = Random::forItem(spec_.seed, uint64_t(column), uint64_t(point));
+    Random random = Random::forItem(settings_.seed, uint64_t(column), uint64_t(point));
     double draw = random.uniform();
     const uint64_t detail = random.next();
-    const InvalidShares& s = spec_.invalid;
+    const InvalidShares& s = settings_.invalid;
     const std::pair<double, Defect> shares[] = {{s.noEcho, Defect::noEcho},
                                                 {s.weakEcho, Defect::weakEcho},
                                                 {s.invalidDistance, Defect::invalidDistance},
@@ -308,14 +308,14 @@ ExpectedMeasure ScanModel::measureIn(const ColumnGeometry& g, int32_t column, in
     }
 
     const Ray ray = readerRay(g, point);
-    const bool corrected = spec_.version < kRawVersionWithFreeSpan;
+    const bool corrected = settings_.version < kRawVersionWithFreeSpan;
     const int64_t correction =
         corrected ? int64_t(readerInstrument_.distanceOffset) +
-                       readerInstrument_.distanceCorrection[(kRawCorrectionTableSize / spec_.pointsPerColumn) * point]
+                       readerInstrument_.distanceCorrection[(kRawCorrectionTableSize / settings_.pointsPerColumn) * point]
                  : 0;
     Hit hit;
     int64_t distance = -1;
-    if (spec_.scene.cast(spec_.pose.toRoom(ray.origin), spec_.pose.rotate(ray.direction), hit)) {
+    if (settings_.scene.cast(settings_.pose.toRoom(ray.origin), settings_.pose.rotate(ray.direction), hit)) {
         distance = std::llround((hit.distance * 1e6 + correction) / 100);
         m.surface = hit.surface;
         m.roomHit = hit.point;
@@ -327,7 +327,7 @@ ExpectedMeasure ScanModel::measureIn(const ColumnGeometry& g, int32_t column, in
         return m;
     }
     const uint32_t d = uint32_t(distance);
-    const uint32_t pulseWidth = encoder_.encode(spec_.scene.reflectance(hit.surface), d);
+    const uint32_t pulseWidth = encoder_.encode(settings_.scene.reflectance(hit.surface), d);
     const uint32_t minimum = uint32_t(readerInstrument_.minimumRange), maximum = uint32_t(readerInstrument_.maximumRange);
     switch (m.defect) {
     case Defect::none:
@@ -377,7 +377,7 @@ void ScanModel::columnPoints(int32_t column, __QLSRawFilePoint* points, Expected
 {
     InstalledPulseWidth installed(readerInstrument_);
     const ColumnGeometry g = geometry(column);
-    for (int32_t j = 0; j < spec_.pointsPerColumn; ++j) {
+    for (int32_t j = 0; j < settings_.pointsPerColumn; ++j) {
         ExpectedMeasure m = measureIn(g, column, j);
         points[j] = m.raw;
         if (expected)

@@ -5,7 +5,7 @@
 
 #include "raw/raw_layout.h"
 #include "tools/q4sim/lib/pulse_width_encoder.h"
-#include "tools/q4sim/lib/scan_spec.h"
+#include "tools/q4sim/lib/scan_settings.h"
 
 #include <array>
 #include <cstdint>
@@ -37,11 +37,11 @@ struct ExpectedMeasure {
 // as 0, and no pulse-width function may be in force when a file before version 4 is read.
 class ScanModel {
 public:
-    explicit ScanModel(const ScanSpec& spec);
+    explicit ScanModel(const ScanSettings& settings);
 
-    // Null when the scan can be written, else what is wrong with the spec.
+    // Null when the scan can be written, else what is wrong with the settings.
     const char* error() const { return error_; }
-    const ScanSpec& spec() const { return spec_; }
+    const ScanSettings& settings() const { return settings_; }
     int32_t passes() const { return passes_; }
 
     // The records as written; fields the version does not store are written nowhere.
@@ -83,7 +83,7 @@ private:
     ExpectedMeasure measureIn(const ColumnGeometry& column, int32_t columnIndex, int32_t point) const;
     uint32_t rangeFlags(uint32_t distance) const;
 
-    ScanSpec spec_;
+    ScanSettings settings_;
     const char* error_ = nullptr;
     int32_t passes_ = 1;
     // Aligned so that the packed records' numbers sit at their natural alignment.

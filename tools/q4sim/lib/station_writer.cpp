@@ -21,20 +21,20 @@ constexpr int kReferenceMatches = 8;
 
 std::string millimetres(double metres) { return std::to_string(std::llround(metres * 1000)); }
 
-std::string scanNotes(const StationSpec& spec)
+std::string scanNotes(const StationSettings& settings)
 {
-    const ScanSpec& s = spec.scan;
-    return "[Station]\r\nName=" + spec.name + "\r\nSerial=" + s.serialNumber + "\r\n[Scan]\r\nFile=" + spec.name +
+    const ScanSettings& s = settings.scan;
+    return "[Station]\r\nName=" + settings.name + "\r\nSerial=" + s.serialNumber + "\r\n[Scan]\r\nFile=" + settings.name +
            ".q4r\r\nVersion=" + std::to_string(s.version) + "\r\nScanMode=" + std::to_string(s.mode) +
            "\r\nColumns=" + std::to_string(s.columns) + "\r\nPointsPerColumn=" + std::to_string(s.pointsPerColumn) +
            "\r\nPasses=" + std::to_string(s.effectivePasses()) + "\r\nSeed=" + std::to_string(s.seed) + "\r\n";
 }
 
-std::string stationNotes(const StationSpec& spec)
+std::string stationNotes(const StationSettings& settings)
 {
-    const Scene& scene = spec.scan.scene;
-    const Vec3 size = scene.roomMax - scene.roomMin, at = spec.scan.pose.position - scene.roomMin;
-    return "Synthetic station " + spec.name + "\r\nRoom " + millimetres(size.x) + " x " + millimetres(size.y) + " x " +
+    const Scene& scene = settings.scan.scene;
+    const Vec3 size = scene.roomMax - scene.roomMin, at = settings.scan.pose.position - scene.roomMin;
+    return "Synthetic station " + settings.name + "\r\nRoom " + millimetres(size.x) + " x " + millimetres(size.y) + " x " +
            millimetres(size.z) + " mm with " + std::to_string(scene.obstacles.size()) + " obstacles\r\nScanner at " +
            millimetres(at.x) + ", " + millimetres(at.y) + ", " + millimetres(at.z) + " mm from the room's corner\r\n";
 }
@@ -47,22 +47,22 @@ StationEntry textEntry(std::string name, std::string text)
             }};
 }
 
-void addPictures(const StationSpec& spec, const ScanModel& model, std::vector<StationEntry>& entries)
+void addPictures(const StationSettings& settings, const ScanModel& model, std::vector<StationEntry>& entries)
 {
-    const PictureSpec& pictures = spec.pictures;
-    auto station = std::make_shared<const StationSpec>(spec);
+    const PictureSettings& pictures = settings.pictures;
+    auto station = std::make_shared<const StationSettings>(settings);
     std::vector<StationEntry> calibrations;
     for (char letter : pictures.cameras) {
         const CameraModel camera = CameraModel::standard(letter, pictures.width, pictures.height);
         for (int32_t pan : panPositions(pictures.perCamera))
-            entries.push_back({pictureName(spec.name, letter, pan) + ".q4i", cameraRawImageSize(pictures),
+            entries.push_back({pictureName(settings.name, letter, pan) + ".q4i", cameraRawImageSize(pictures),
                                [station, camera, pan](QLSStream& out) {
-                                   const ScanSpec& scan = station->scan;
+                                   const ScanSettings& scan = station->scan;
                                    return writeCameraPicture(camera, scan.scene, scan.pose, pan, station->pictures, out);
                                }});
-        const std::string reference = pictureName(spec.name, letter, camera.referencePan) + ".jpeg";
-        calibrations.push_back(textEntry(calibrationFileName(letter, spec.scan.serialNumber),
-                                         calibrationXml(camera, spec.scan.pose, reference,
+        const std::string reference = pictureName(settings.name, letter, camera.referencePan) + ".jpeg";
+        calibrations.push_back(textEntry(calibrationFileName(letter, settings.scan.serialNumber),
+                                         calibrationXml(camera, settings.scan.pose, reference,
                                                         referenceMatches(camera, model, kReferenceMatches))));
     }
     entries.insert(entries.end(), calibrations.begin(), calibrations.end());
@@ -102,26 +102,26 @@ private:
 
 } // namespace
 
-std::vector<StationEntry> stationEntries(const StationSpec& spec)
+std::vector<StationEntry> stationEntries(const StationSettings& settings)
 {
     std::vector<StationEntry> entries;
-    auto model = std::make_shared<ScanModel>(spec.scan);
-    entries.push_back({spec.name + ".q4r", rawScanSize(spec.scan),
+    auto model = std::make_shared<ScanModel>(settings.scan);
+    entries.push_back({settings.name + ".q4r", rawScanSize(settings.scan),
                        [model](QLSStream& out) { return writeRawScan(*model, out); }});
-    entries.push_back(textEntry(spec.name + ".q4m", scanNotes(spec)));
-    entries.push_back(textEntry(spec.name + ".txt", stationNotes(spec)));
-    if (spec.pictures.perCamera > 0 && !checkPictureSpec(spec.pictures))
-        addPictures(spec, *model, entries);
+    entries.push_back(textEntry(settings.name + ".q4m", scanNotes(settings)));
+    entries.push_back(textEntry(settings.name + ".txt", stationNotes(settings)));
+    if (settings.pictures.perCamera > 0 && !checkPictureSettings(settings.pictures))
+        addPictures(settings, *model, entries);
     return entries;
 }
 
-int packStation(const StationSpec& spec, const std::vector<StationEntry>& entries, QLSStreamer& out)
+int packStation(const StationSettings& settings, const std::vector<StationEntry>& entries, QLSStreamer& out)
 {
     Scratch scratch;
     QLSArchiveFileBuilder builder;
-    builder.UniqueID(spec.uniqueId);
-    builder.SetSource(spec.source.c_str());
-    builder.SetTarget(spec.target.c_str());
+    builder.UniqueID(settings.uniqueId);
+    builder.SetSource(settings.source.c_str());
+    builder.SetTarget(settings.target.c_str());
     for (const StationEntry& entry : entries) {
         QLSStream* stream = scratch.make(entry.size);
         if (!stream)
@@ -137,21 +137,21 @@ int packStation(const StationSpec& spec, const std::vector<StationEntry>& entrie
     return builder.SaveTo(&out) == 0 ? kWritten : kArchiveFailed;
 }
 
-int writeStation(const StationSpec& spec, QLSStreamer& out)
+int writeStation(const StationSettings& settings, QLSStreamer& out)
 {
-    if (checkPictureSpec(spec.pictures))
-        return kBadSpec;
-    return packStation(spec, stationEntries(spec), out);
+    if (checkPictureSettings(settings.pictures))
+        return kBadSettings;
+    return packStation(settings, stationEntries(settings), out);
 }
 
-int writeStationFile(const StationSpec& spec, const char* path)
+int writeStationFile(const StationSettings& settings, const char* path)
 {
-    if (ScanModel(spec.scan).error() || checkPictureSpec(spec.pictures))
-        return kBadSpec;
+    if (ScanModel(settings.scan).error() || checkPictureSettings(settings.pictures))
+        return kBadSettings;
     QLSFileStream file(kFileBufferSize);
     if (file.Open(path, QLSFileStream::ofCreateAlways | QLSFileStream::ofWrite) != 0)
         return kCreateFailed;
-    const int result = writeStation(spec, file);
+    const int result = writeStation(settings, file);
     return file.Close() < 0 && result == kWritten ? kWriteFailed : result;
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/qls_stream.h"
 #include "tools/q4sim/lib/picture_writer.h"
-#include "tools/q4sim/lib/scan_spec.h"
+#include "tools/q4sim/lib/scan_settings.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,10 +14,10 @@
 
 namespace q4sim {
 
-struct StationSpec {
+struct StationSettings {
     std::string name = "Station001";  // entries are named after it
-    ScanSpec scan;
-    PictureSpec pictures;
+    ScanSettings scan;
+    PictureSettings pictures;
     uint64_t uniqueId = 0;
     std::string source = "q4sim";
     std::string target;
@@ -32,16 +32,16 @@ struct StationEntry {
 };
 
 // The raw scan "<name>.q4r", the scan notes "<name>.q4m" and the station notes "<name>.txt";
-// then, when pictures are asked for and their spec is sound, each camera's pictures
+// then, when pictures are asked for and their settings are sound, each camera's pictures
 // "<name>-U120000000.q4i" (camera letter, pan position) followed by the calibration files
-// "U_<serial>.cal" of the cameras, in the order the spec names the cameras.
-std::vector<StationEntry> stationEntries(const StationSpec& spec);
+// "U_<serial>.cal" of the cameras, in the order the settings name the cameras.
+std::vector<StationEntry> stationEntries(const StationSettings& settings);
 // Writes the entries into an archive on out: 0, an entry's negative result, kCreateFailed for
 // a temporary file that cannot be made, or kArchiveFailed.
-int packStation(const StationSpec& spec, const std::vector<StationEntry>& entries, QLSStreamer& out);
-// kBadSpec, without writing, for a picture spec that checkPictureSpec refuses.
-int writeStation(const StationSpec& spec, QLSStreamer& out);
+int packStation(const StationSettings& settings, const std::vector<StationEntry>& entries, QLSStreamer& out);
+// kBadSettings, without writing, for a picture settings that checkPictureSettings refuses.
+int writeStation(const StationSettings& settings, QLSStreamer& out);
 // Creates or replaces the file.
-int writeStationFile(const StationSpec& spec, const char* path);
+int writeStationFile(const StationSettings& settings, const char* path);
 
 } // namespace q4sim

@@ -54,7 +54,7 @@ struct Gps {
     double altitude = 0;                 // metres
 };
 
-struct ScanSpec {
+struct ScanSettings {
     uint32_t version = 14;
     int32_t mode = 6;
     // Column records in the file; passes consecutive records make one grid column.
@@ -90,7 +90,7 @@ struct ScanSpec {
     int32_t effectivePassStep() const;
 };
 
-// Null when the spec can be written, else what is wrong with it in one line.
-const char* checkScanSpec(const ScanSpec& spec);
+// Null when the settings can be written, else what is wrong with them in one line.
+const char* checkScanSettings(const ScanSettings& settings);
 
 } // namespace q4sim
