@@ -323,7 +323,6 @@ bool TQrlCalibrationFile::CheckModelData()
         return false;
     const TGenMtx& a = A;
     const double fx = a(0, 0), fy = a(1, 1), cx = a(0, 2), cy = a(1, 2);
-    const TQrlDistortion& d = distortion;
     const TGenMtx& rt = t;
     int farInX = 0, farInY = 0;
     for (const TQrlCalibrationMatch& m : matches) {
@@ -332,11 +331,8 @@ bool TQrlCalibrationFile::CheckModelData()
             camera[i] = rt(i, 0) * m.ModelX + rt(i, 1) * m.ModelY + rt(i, 2) * m.ModelZ + rt(i, 3);
         const double inverseZ = 1.0 / camera[2];
         const double x = camera[0] * inverseZ, y = camera[1] * inverseZ;
-        const double r2 = x * x + y * y, r4 = r2 * r2, r6 = r4 * r2;
-        const double radial =
-            (1 + d.k1 * r2 + d.k2 * r4 + d.k3 * r6) / (1 + d.k4 * r2 + d.k5 * r4 + d.k6 * r6);
-        const double xd = x * radial + 2 * d.p1 * x * y + d.p2 * (r2 + 2 * x * x) + d.s1 * r2 + d.s2 * r4;
-        const double yd = y * radial + d.p1 * (r2 + 2 * y * y) + 2 * d.p2 * x * y + d.s3 * r2 + d.s4 * r4;
+        double xd, yd;
+        distortion.Apply(x, y, xd, yd);
         // The camera matrix projects into the picture turned half a turn.
         const double u = fx * xd + cx, v = fy * yd + cy;
         if (std::fabs((width - u - 1) - m.ImageX) > kMaxReprojectionError)

@@ -27,6 +27,16 @@ struct TQrlDistortion {
     double p1 = 0, p2 = 0;
     double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
     double tauX = 0, tauY = 0;
+
+    // Distorts the normalised image point (x, y), the camera's own projection step shared by
+    // the model check, rectification and colourisation.
+    void Apply(double x, double y, double& xd, double& yd) const
+    {
+        const double r2 = x * x + y * y, r4 = r2 * r2, r6 = r4 * r2;
+        const double radial = (1 + k1 * r2 + k2 * r4 + k3 * r6) / (1 + k4 * r2 + k5 * r4 + k6 * r6);
+        xd = x * radial + 2 * p1 * x * y + p2 * (r2 + 2 * x * x) + s1 * r2 + s2 * r4;
+        yd = y * radial + p1 * (r2 + 2 * y * y) + 2 * p2 * x * y + s3 * r2 + s4 * r4;
+    }
 };
 
 class TQrlCalibrationFile final : public IQrlCalibrationFile {

@@ -4,21 +4,10 @@
 
 #include <new>
 
+#include "nubo/operation_support.h"
 #include "nubo/utf16_text.h"
 
 namespace {
-
-// Nothing may leave the library as an exception: an operation that runs out of memory fails.
-template <class Operation>
-HRESULT answerWithoutThrowing(Operation&& operation) {
-    try {
-        return operation();
-    } catch (...) {
-        return E_FAIL;
-    }
-}
-
-bool hasText(const char16_t* text) { return text && text[0] != 0; }
 
 // The caller's progress record as the grid loader takes it; a record without a callback
 // reports nothing.
@@ -128,8 +117,15 @@ HRESULT IQrlPointCloudImp::OpenPointCloudFile(const char16_t* path,
 }
 
 HRESULT IQrlPointCloudImp::ClosePointCloudFile() {
-    referencePicture_.clear();
+    releasePictureSets();
+    colouredGrid_.reset();
     return grid_.Close();
+}
+
+void IQrlPointCloudImp::releasePictureSets() {
+    for (TPictureSet& set : unrectified_) TPictureSet().swap(set);
+    for (TPictureSet& set : rectified_) TPictureSet().swap(set);
+    referencePicture_.clear();
 }
 
 int32_t IQrlPointCloudImp::PointCloudFileIsOpen() { return grid_.IsOpen() ? 1 : 0; }
@@ -140,37 +136,6 @@ int32_t IQrlPointCloudImp::GetSerialNumberFromPointCloudFile(char* out) {
 
 int32_t IQrlPointCloudImp::GetGPSCoordinates(double* lat, double* lon, double* alt) {
     return grid_.GetGPSCoordinates(lat, lon, alt);
-}
-
-// Pictures, colourisation and the exports are not part of this build yet.
-HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t*, const NuboProgressCBDef*) {
-    return E_FAIL;
-}
-
-HRESULT IQrlPointCloudImp::AutoLoadRectifiedImages(const char16_t*, const NuboProgressCBDef*) {
-    return E_FAIL;
-}
-
-HRESULT IQrlPointCloudImp::RectifyImages(const NuboProgressCBDef*) { return E_FAIL; }
-
-HRESULT IQrlPointCloudImp::SetReferenceImageForColorCalibration(const char16_t* path) {
-    return answerWithoutThrowing([&] {
-        referencePicture_ = nuboUtf16ToUtf8(path);
-        return S_OK;
-    });
-}
-
-HRESULT IQrlPointCloudImp::ColorizeFromImages(const QrlPointCloudColorizeFromImagesParams*) {
-    return E_FAIL;
-}
-
-HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsLAS(const QrlPointCloudToLASParams*) {
-    return E_FAIL;
-}
-
-HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsXYZ(int32_t, int32_t, const char16_t*,
-                                                             const NuboProgressCBDef*) {
-    return E_FAIL;
 }
 
 QRLNUBO_EXPORT HRESULT qrlNuboAllocIntf(const GUID* iid, void** out) {

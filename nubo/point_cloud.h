@@ -6,8 +6,10 @@
 #include <string>
 
 #include "colour/calibration_file.h"
+#include "colour/coloured_grid.h"
 #include "nubo/grid_loader.h"
 #include "nubo/include/QrlNubo.h"
+#include "nubo/picture_set.h"
 
 class IQrlPointCloudImp : public IQrlPointCloud {
 public:
@@ -39,6 +41,13 @@ public:
                                               const char16_t* outputFolder,
                                               const NuboProgressCBDef* progress) override;
 
+    // Operations beyond the interface's slots. path is UTF-8; camera 'U', 'D' or 'E' (a picture
+    // for another letter is read and dropped). 0 or E_FAIL.
+    HRESULT LoadUnrectifiedImage(char16_t camera, const std::string& path);
+    HRESULT LoadRectifiedImage(char16_t camera, const std::string& path);
+    // Replaces the coloured grid by one of rows x columns points, none coloured.
+    bool AllocScanDataColor(uint32_t rows, uint32_t columns);
+
 protected:
     // Only the last Release frees the object.
     virtual ~IQrlPointCloudImp();
@@ -51,9 +60,16 @@ private:
     // whether the load worked.
     bool loadCalibration(Camera camera, const char16_t* path, bool loadMatches);
 
+    // Drops every picture set and the reference picture.
+    void releasePictureSets();
+
     uint32_t referenceCount_ = 1;
     std::unique_ptr<TQrlCalibrationFile> calibration_[kCameraCount];
     TGridLoader grid_;
-    // Brightness reference picture for colour equalisation (empty: none), UTF-8.
+    TPictureSet unrectified_[kCameraCount];
+    TPictureSet rectified_[kCameraCount];
+    // Reference picture for colour equalisation (empty: none), UTF-8.
     std::string referencePicture_;
+    // Made by the last colourisation; null before any or after the file was closed.
+    std::unique_ptr<TColouredGrid> colouredGrid_;
 };

@@ -1,0 +1,54 @@
+// The library's picture: an uncompressed 24- or 32-bit bottom-up raster with pixel values in the
+// 0x00BBGGRR layout (bits 24-31: the fourth stored byte of a 32-bit pixel), read from JPEG, TIFF
+// or BMP files, written as BMP, with whole-picture brightness, contrast and gamma.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ImageIO {
+
+class TOLEImage {
+public:
+    // Value of a pixel outside the picture or of a raster of another depth.
+    static constexpr int kDefaultColour = 255;
+
+    // Decodes the picture file at path (UTF-8) and turns it by angle: -90 a clockwise quarter
+    // turn, 90 a counter-clockwise one, any other value none. Null when it cannot be read.
+    static std::unique_ptr<TOLEImage> LoadPicture(const std::string& path, int angle);
+    // An empty raster of 32 or 24 bits per pixel; null for a size that is not positive or
+    // too large.
+    static std::unique_ptr<TOLEImage> AllocPicture(bool with32Bits, int width, int height);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int BitsPerPixel() const { return bitsPerPixel_; }
+
+    int GetPixel(int x, int y) const;
+    // Stores the value's blue, green and red bytes (and bits 24-31 as the fourth byte of a
+    // 32-bit pixel); outside the picture nothing.
+    void SetPixel(int x, int y, int value);
+
+    double CalcAverageBrightness() const;
+    double CalcAverageContrast(double mean) const;
+    void AdjustBrightness(double factor);
+    void AdjustContrast(double mean, double factor);
+    void GammaCorrection(double gamma);
+
+    // 0, or a negative platform error code.
+    int SavePictureAsWindowsBMP(const std::string& path) const;
+
+private:
+    TOLEImage(int width, int height, int bitsPerPixel);
+
+    int width_ = 0;
+    int height_ = 0;
+    int bitsPerPixel_ = 0;
+    int bytesPerRow_ = 0;
+    // Stored last row first, each row padded to 4 bytes, pixels blue, green, red (, fourth).
+    std::vector<uint8_t> rows_;
+};
+
+} // namespace ImageIO
