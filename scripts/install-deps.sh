@@ -6,6 +6,7 @@ packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libturbojpeg0-dev libpng-dev libtiff-dev libtinyxml2-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth
 )
 
 missing=()
