@@ -20,6 +20,12 @@ struct ConverterOptions {
     bool ignoreIncl = true; // hidden from start-up on, so always in force
     bool preview = true;
     bool writeTempLog = true;
+    // Enabled states the point-cloud format imposes; the GPS choice counts only while enabled.
+    bool ignoreGPSEnabled = true;
+    bool ignoreTiltEnabled = true;
+    bool imageJpegEnabled = true;
+    bool imagePngEnabled = true;
+    bool imageTiffEnabled = true;
 };
 
 struct ConverterState {

@@ -1,0 +1,19 @@
+// What the option controls do when the point-cloud format or the preview switch changes.
+#pragma once
+
+#include "app/driver/converter_state.h"
+#include "app/driver/list_model.h"
+
+// The check boxes and picture formats a point-cloud format imposes.
+struct CloudFormatEffects {
+    bool ignoreOptionsChecked; // cbIgnoreGPS and cbIgnoreTilt checked ...
+    bool ignoreOptionsEnabled; // ... and enabled
+    bool otherImageFormatsEnabled; // PNG and TIFF; JPEG stays enabled and becomes the choice
+};
+CloudFormatEffects cloudFormatEffects(CloudFormat format);
+
+// The format's radio button became checked: the format is chosen and its effects applied.
+void selectCloudFormat(ConverterOptions& options, CloudFormat format);
+
+// The preview switch changed: it is stored and the main list's selection handled again.
+MainListView setPreview(ConverterOptions& options, FileLists& lists, bool previewOn);
