@@ -43,6 +43,15 @@ public:
 private:
     TOLEImage(int width, int height, int bitsPerPixel);
 
+    bool contains(int x, int y) const;
+    // The first stored byte of pixel (x, y), which must lie inside the picture.
+    uint8_t* pixelAddress(int x, int y);
+    const uint8_t* pixelAddress(int x, int y) const;
+    // Every pixel through GetPixel, each channel through transform (then truncated and limited
+    // to 0 ... 255), written back with a fourth byte of 0; rasters of other depths unchanged.
+    template <typename ChannelTransform>
+    void transformChannels(ChannelTransform transform);
+
     int width_ = 0;
     int height_ = 0;
     int bitsPerPixel_ = 0;
