@@ -1,0 +1,40 @@
+// Option effects of the point-cloud formats: text lists drop GPS and tilt, and library-made
+// outputs take their pictures as JPEG only.
+#include "app/driver/option_handlers.h"
+
+CloudFormatEffects cloudFormatEffects(CloudFormat format)
+{
+    switch (format) {
+    case CloudFormat::Q4S:
+        return {false, true, true};
+    case CloudFormat::XYZ:
+    case CloudFormat::XYZI:
+        return {true, false, true};
+    case CloudFormat::XYZRGB:
+    case CloudFormat::XYZIRGB:
+    case CloudFormat::LAS:
+    case CloudFormat::PTX:
+        break;
+    }
+    return {false, true, false};
+}
+
+void selectCloudFormat(ConverterOptions& options, CloudFormat format)
+{
+    const CloudFormatEffects effects = cloudFormatEffects(format);
+    options.cloudFormat = format;
+    options.ignoreGPS = effects.ignoreOptionsChecked;
+    options.ignoreTilt = effects.ignoreOptionsChecked;
+    options.ignoreGPSEnabled = effects.ignoreOptionsEnabled;
+    options.ignoreTiltEnabled = effects.ignoreOptionsEnabled;
+    options.imageFormat = ImageFormat::Jpeg;
+    options.imageJpegEnabled = true;
+    options.imagePngEnabled = effects.otherImageFormatsEnabled;
+    options.imageTiffEnabled = effects.otherImageFormatsEnabled;
+}
+
+MainListView setPreview(ConverterOptions& options, FileLists& lists, bool previewOn)
+{
+    options.preview = previewOn;
+    return lists.mainSelectionChanged(previewOn);
+}
