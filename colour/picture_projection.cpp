@@ -1,0 +1,93 @@
+// Grid points projected into a camera picture and sampled there.
+#include "colour/picture_projection.h"
+
+#include "platform/picture_files.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+static_assert(sizeof(TPictureSample) == 12, "samples stay compact");
+// A sample keeps its pixel as the linear position y * width + x in 32 bits, exact for every
+// picture a raster can hold, however wide or high.
+static_assert(platform::maxPicturePixels <= int64_t{UINT32_MAX} + 1);
+
+double colourPanDegrees(int32_t panPosition)
+{
+    const double degrees = panPosition * 1e-6;
+    return degrees > 180 ? degrees - 360 : degrees;
+}
+
+double colourPanDifference(int32_t panPosition, int32_t referencePan)
+{
+    double difference = colourPanDegrees(panPosition) - colourPanDegrees(referencePan);
+    if (difference > 180)
+        difference -= 360;
+    if (difference < -180)
+        difference += 360;
+    return difference;
+}
+
+bool TPictureCamera::Set(const TQrlCalibrationFile& calibration, const MtxLib::TGenMtx& cameraMatrix,
+                         double panDifference)
+{
+    MtxLib::TGenMtx rt;
+    if (!calibration.Get_Rt_Mtx(panDifference * std::numbers::pi / 180, rt) || rt.Rows() != 4 ||
+        rt.Cols() != 4 || cameraMatrix.Rows() != 3 || cameraMatrix.Cols() != 3)
+        return false;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            transform[row][column] = rt(row, column);
+    fx = cameraMatrix(0, 0);
+    fy = cameraMatrix(1, 1);
+    cx = cameraMatrix(0, 2);
+    cy = cameraMatrix(1, 2);
+    distortion = calibration.Distortion();
+    return true;
+}
+
+bool TPictureCamera::SampledPixel(double x, double y, double z, int width, int height, int& px,
+                                  int& py) const
+{
+    const double(&t)[3][4] = transform;
+    const double zc = t[2][0] * x + t[2][1] * y + t[2][2] * z + t[2][3];
+    if (!(zc > 0))
+        return false;
+    const double xc = t[0][0] * x + t[0][1] * y + t[0][2] * z + t[0][3];
+    const double yc = t[1][0] * x + t[1][1] * y + t[1][2] * z + t[1][3];
+    const double xn = xc / zc, yn = yc / zc;
+    // Far outside the picture the distortion model folds back into it; such points are
+    // refused before it is applied.
+    const double undistortedU = fx * xn + cx, undistortedV = fy * yn + cy;
+    if (!(undistortedU >= 0 && undistortedU <= width && undistortedV >= 0 && undistortedV <= height))
+        return false;
+    double xd, yd;
+    distortion.Apply(xn, yn, xd, yd);
+    const double u = fx * xd + cx, v = fy * yd + cy;
+    if (!(u >= 0 && u < width && v >= 0 && v < height))
+        return false;
+    px = static_cast<int>(std::floor(u + 0.5));
+    py = static_cast<int>(std::floor(v + 0.5));
+    return px < width && py < height;
+}
+
+void colourProjectGridIntoPicture(const TLoadedGrid& grid, const TPictureCamera& camera,
+                                  const ImageIO::TOLEImage& picture, uint32_t pictureIndex,
+                                  TColourSamples& samples)
+{
+    const int width = picture.Width(), height = picture.Height();
+    const size_t count = grid.points.size();
+    for (size_t index = 0; index < count; ++index) {
+        const __QRLPointCoords& point = grid.points[index];
+        const auto pointIndex = static_cast<uint32_t>(index);
+        if (!nuboIsValidPoint(point) || samples.IsFull(pointIndex))
+            continue;
+        int px, py;
+        if (!camera.SampledPixel(point.x * 0.0001, point.y * 0.0001, point.z * 0.0001, width, height, px, py))
+            continue;
+        const int colour = picture.GetPixel(width - 1 - px, height - 1 - py);
+        samples.Add(pictureIndex, {pointIndex, static_cast<uint32_t>(py) * static_cast<uint32_t>(width) + static_cast<uint32_t>(px),
+                                   static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                                   static_cast<uint8_t>(colour)});
+    }
+}

@@ -1,0 +1,42 @@
+// Projection of grid points into one camera picture: the picture's camera placed at its pan,
+// the pinhole-plus-distortion model, the bounds a sample must keep, and the pass that gives
+// every point the picture sees a colour sample.
+#pragma once
+
+#include "colour/calibration_file.h"
+#include "colour/colour_samples.h"
+#include "colour/ole_image.h"
+#include "mtxlib/gen_mtx.h"
+#include "nubo/loaded_grid.h"
+
+#include <cstdint>
+
+// A pan position (millionths of a degree) in degrees, in -180 ... 180.
+double colourPanDegrees(int32_t panPosition);
+// pan - referencePan in degrees, in -180 ... 180 (350° against 10° gives -20°).
+double colourPanDifference(int32_t panPosition, int32_t referencePan);
+
+// The camera of one picture.
+struct TPictureCamera {
+    double transform[3][4];  // model frame (metres) to camera frame
+    double fx, fy, cx, cy;   // principal point mirrored, as the camera matrix holds it
+    TQrlDistortion distortion;
+
+    // The calibration's model-to-camera transformation turned by panDifference degrees, the
+    // intrinsics of cameraMatrix (3 x 3). False when the matrices cannot be had.
+    bool Set(const TQrlCalibrationFile& calibration, const MtxLib::TGenMtx& cameraMatrix,
+             double panDifference);
+
+    // The pixel (px, py) of a width x height picture, in its mirrored frame, that the model
+    // point (x, y, z) is sampled from; false when the point is behind the camera or falls
+    // outside the picture before or after distortion.
+    bool SampledPixel(double x, double y, double z, int width, int height, int& px,
+                      int& py) const;
+};
+
+// Gives every valid grid point that has room for another sample and that the picture sees a
+// sample of the picture's colour there; the pixel is read from the picture turned half a turn,
+// which the mirrored frame stands for. May throw std::bad_alloc.
+void colourProjectGridIntoPicture(const TLoadedGrid& grid, const TPictureCamera& camera,
+                                  const ImageIO::TOLEImage& picture, uint32_t pictureIndex,
+                                  TColourSamples& samples);
