@@ -1,0 +1,34 @@
+// The host of a batch run: never asks, replaces existing outputs, shows progress on a terminal
+// only, and reports every item that could not be converted.
+#pragma once
+
+#include "app/driver/converter_host.h"
+
+#include <cstdio>
+#include <string>
+
+class BatchHost : public ConverterHost {
+public:
+    // Messages and failures go to out; progress too when showProgress (out is a terminal).
+    BatchHost(std::FILE* out, bool showProgress);
+
+    std::string ChooseFolder(const std::string& initialFolder) override;
+    int QueryOverwrite(const std::string& path) override;
+    void ShowMessage(const std::string& text) override;
+    void ShowProgress(const ProgressPanel& panel) override;
+    void ProcessPendingEvents() override {}
+    void ItemFailed(const std::string& item, const std::string& what) override;
+
+    int failureCount() const { return failures_; }
+
+private:
+    // Ends a progress line in place so that the next message starts on a fresh line.
+    void endProgressLine();
+
+    std::FILE* out_;
+    bool showProgress_;
+    int failures_ = 0;
+    bool progressLineOpen_ = false;
+    std::string shownLabel_;
+    int shownPosition_ = -1;
+};

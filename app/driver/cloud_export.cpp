@@ -1,0 +1,259 @@
+// Export of a raw scan through the point cloud library.
+#include "app/driver/cloud_export.h"
+
+#include "app/driver/file_copy.h"
+#include "app/driver/gps_coords.h"
+#include "app/driver/output_names.h"
+#include "app/driver/utf16_path.h"
+#include "core/qls_file_stream.h"
+#include "platform/file_system.h"
+
+#include <cstdio>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// Library output formats of the text export.
+constexpr int32_t kXyzRgbFormat = 1;
+constexpr int32_t kXyzIRgbFormat = 2;
+constexpr int32_t kPtxFormat = 32;
+
+std::string resultText(const char* operation, HRESULT result)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%s failed (0x%08X)", operation, static_cast<unsigned>(result));
+    return text;
+}
+
+// A folder of our own in the system's temporary folder: a shared one could hold other programs'
+// files matching the station's name, and two runs at once would meet there. Empty on failure.
+std::string makePrivateTempFolder()
+{
+    std::string pattern = platform::tempFolder() + "/QrlManager-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return withTrailingDelimiter(pattern);
+}
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+CloudExport::CloudExport(ConversionDriver& driver) : driver_(driver), state_(driver.state()) {}
+
+void CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::string& outputFolder)
+{
+    const std::string folder = makePrivateTempFolder();
+    if (folder.empty()) {
+        driver_.itemFailed(fileNameOf(sourceName), "no temporary folder could be made for the export");
+        return;
+    }
+    state_.exportingToTemp = true;
+    state_.tempExportFolder = folder;
+    ExportQ4sAndPictures(sourceName);
+    ExportCameraCalFiles();
+
+    ProgressState& progress = driver_.progress();
+    progress.progressStart(true, "Cloud to LAS...");
+    progress.progressStep(0);
+    IQrlPointCloud* cloud = nullptr;
+    const HRESULT allocated = driver_.nuboAlloc()(&IID_IQrlPointCloud, reinterpret_cast<void**>(&cloud));
+    std::string failure;
+    if (allocated != S_OK || cloud == nullptr) {
+        failure = resultText("opening the point cloud library", allocated);
+    } else {
+        failure = runLibrary(*cloud, sourceName, outputFolder);
+        cloud->Release();
+    }
+    if (!failure.empty())
+        driver_.itemFailed(fileNameOf(sourceName), failure);
+
+    state_.exportingToTemp = false;
+    DeleteExportedPictures();
+    DeleteExportedCalFiles();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    state_.tempExportFolder.clear();
+    progress.progressStop();
+}
+
+std::string CloudExport::runLibrary(IQrlPointCloud& cloud, const std::string& sourceName,
+                                    const std::string& outputFolder)
+{
+    const std::string name = fileNameOf(sourceName);
+    const std::u16string calibration[3] = {utf16FromUtf8(tempPath(state_.exportedCalFiles[0])),
+                                           utf16FromUtf8(tempPath(state_.exportedCalFiles[1])),
+                                           utf16FromUtf8(tempPath(state_.exportedCalFiles[2]))};
+    const QrlLoadCalFilesParams calibrationFiles{calibration[0].c_str(), calibration[1].c_str(),
+                                                 calibration[2].c_str(), 1};
+    HRESULT result = cloud.LoadCalibrationFiles(&calibrationFiles);
+    if (result != S_OK)
+        return resultText("loading the calibration files", result);
+
+    announce("Reading cloud data information...");
+    NuboProgressCBDef range = progressRange(30, 40);
+    result = cloud.OpenPointCloudFile(utf16FromUtf8(tempPath(changeFileExt(name, ".q4s"))).c_str(), &range);
+    if (result != S_OK)
+        return result == QRLNUBO_ABORTED ? std::string() : resultText("opening the grid", result);
+
+    if (!state_.options.ignoreGPS && state_.gpsLines) {
+        double latitude = 0, longitude = 0, altitude = 0;
+        if (cloud.GetGPSCoordinates(&latitude, &longitude, &altitude) != 0)
+            state_.gpsLines->push_back(gpsLine(sourceName, latitude, longitude, altitude));
+    }
+
+    announce("Reading pictures...");
+    range = progressRange(40, 60);
+    result = cloud.AutoLoadUnrectifiedImages(utf16FromUtf8(tempPath("")).c_str(), &range);
+    if (result != S_OK)
+        return result == QRLNUBO_ABORTED ? std::string() : resultText("loading the pictures", result);
+
+    cloud.SetReferenceImageForColorCalibration(nullptr);
+    announce("Applying color to cloud...");
+    range = progressRange(60, 80);
+    const int32_t applyTilt = state_.options.ignoreTilt ? 0 : 1;
+    const QrlPointCloudColorizeFromImagesParams colourise{applyTilt, 0, &range};
+    cloud.ColorizeFromImages(&colourise);
+
+    const CloudFormat format = state_.options.cloudFormat;
+    std::string libraryOutput;
+    std::string finalOutput;
+    const std::string output = withTrailingDelimiter(outputFolder);
+    if (format == CloudFormat::LAS) {
+        announce("Saving cloud data to LAS...");
+        range = progressRange(80, 100);
+        const QrlPointCloudToLASParams las{1, 0, applyTilt, nullptr, &range};
+        result = cloud.ExportPointCloudFile_Normal_AsLAS(&las);
+        libraryOutput = tempPath(changeFileExt(name, ".las"));
+        finalOutput = output + changeFileExt(name, ".las");
+    } else {
+        announce(format == CloudFormat::PTX ? "Saving cloud data to PTX..." : "Saving cloud data to XYZ and RGB...");
+        range = progressRange(80, 100);
+        const int32_t textFormat = format == CloudFormat::PTX       ? kPtxFormat
+                                   : format == CloudFormat::XYZIRGB ? kXyzIRgbFormat
+                                                                    : kXyzRgbFormat;
+        result = cloud.ExportPointCloudFile_Normal_AsXYZ(textFormat, applyTilt, nullptr, &range);
+        libraryOutput = tempPath(changeFileExt(name, ".xyz"));
+        finalOutput = output + changeFileExt(name, format == CloudFormat::PTX ? ".ptx" : ".xyz");
+    }
+    if (result != S_OK)
+        return result == QRLNUBO_ABORTED ? std::string() : resultText("writing the cloud", result);
+    if (!Utility::utCopyFile(libraryOutput, finalOutput, true))
+        return "the exported cloud could not be put in place as " + finalOutput;
+    return {};
+}
+
+bool CloudExport::ExportQ4sAndPictures(const std::string& sourceName)
+{
+    if (!state_.exportedPictures)
+        state_.exportedPictures.emplace();
+    const std::string key = stationKeyOf(fileNameOf(sourceName));
+    state_.exportedPictures->push_back(key);
+    // Copied: exporting converts items and may change what the lists hold.
+    const std::vector<ListItem> contents = driver_.lists().contentsList().items();
+    for (const ListItem& item : contents) {
+        if (!contains(item.text, key.c_str()))
+            continue;
+        if (contains(item.text, ".q4r") || contains(item.text, ".q4i")) {
+            state_.exportedPictures->push_back(item.text);
+            ExportFiles(item.text);
+        }
+    }
+    return true;
+}
+
+bool CloudExport::ExportCameraCalFiles()
+{
+    std::array<std::string, 3>& names = state_.exportedCalFiles;
+    names = {};
+    for (const ListItem& item : driver_.lists().contentsList().items()) {
+        if (!contains(item.text, ".cal"))
+            continue;
+        if (contains(item.text, "U"))
+            names[0] = item.text;
+        else if (contains(item.text, "D"))
+            names[1] = item.text;
+        else if (contains(item.text, "E"))
+            names[2] = item.text;
+    }
+    bool exported[3] = {};
+    for (int camera = 0; camera < 3; ++camera)
+        exported[camera] = !names[camera].empty() && ExportFiles(names[camera]);
+    return (exported[0] && exported[1]) || exported[2];
+}
+
+bool CloudExport::ExportFiles(const std::string& entryName)
+{
+    std::vector<ListItem> collected;
+    for (const ListItem& item : driver_.lists().contentsList().items())
+        if (item.text == entryName)
+            collected.push_back(item);
+    if (collected.empty())
+        return true;
+    const ListItem* archiveItem = driver_.lists().mainList().selectedItem();
+    if (archiveItem == nullptr)
+        return false;
+    QLSFileStream file;
+    if (file.Open(archiveItem->path().c_str(), kSourceOpenMode) != 0)
+        return false;
+    QLSArchiveFileReader archive(&file);
+    if (archive.Read() != 0)
+        return false;
+    driver_.ConvertListItems(&collected, &archive, state_.tempExportFolder);
+    return true;
+}
+
+bool CloudExport::DeleteExportedPictures()
+{
+    bool deleted = false;
+    if (state_.exportedPictures && !state_.tempExportFolder.empty()) {
+        for (const std::string& prefix : *state_.exportedPictures) {
+            // One listing, each name tried once: a file that cannot be deleted is left behind.
+            const platform::FolderListing found = platform::findFiles(state_.tempExportFolder, prefix + "*.*", false);
+            for (const std::string& fileName : found.names)
+                deleted = platform::deleteFile(tempPath(fileName).c_str()) == 0 || deleted;
+        }
+    }
+    state_.exportedPictures.reset();
+    return deleted;
+}
+
+bool CloudExport::DeleteExportedCalFiles()
+{
+    bool allDeleted = true;
+    for (const std::string& name : state_.exportedCalFiles) {
+        if (name.empty() || state_.tempExportFolder.empty())
+            continue;
+        const std::string path = tempPath(name);
+        if (Utility::utFileExists(path))
+            allDeleted = platform::deleteFile(path.c_str()) == 0 && allDeleted;
+    }
+    return allDeleted;
+}
+
+int32_t CloudExport::ProgressCB(int32_t value, void* context)
+{
+    auto* progress = static_cast<ProgressState*>(context);
+    progress->progressStep(value);
+    if ((value & 0xFF) == 0)
+        progress->processPendingEvents();
+    return progress->stopRequested() ? 0 : 1;
+}
+
+NuboProgressCBDef CloudExport::progressRange(int32_t start, int32_t end)
+{
+    return NuboProgressCBDef{&CloudExport::ProgressCB, start, end, &driver_.progress()};
+}
+
+void CloudExport::announce(const char* label)
+{
+    driver_.progress().setLabel(label);
+    driver_.progress().processPendingEvents();
+}
+
+std::string CloudExport::tempPath(const std::string& name) const
+{
+    return withTrailingDelimiter(state_.tempExportFolder) + name;
+}

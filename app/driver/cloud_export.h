@@ -1,0 +1,41 @@
+// LAS, PTX and coloured text of one raw scan through the point cloud library: the scan, its
+// station's pictures and the calibration files are exported into a private temporary folder,
+// the library colours and writes the cloud there, and the result is moved into the output folder.
+#pragma once
+
+#include "app/driver/conversion_driver.h"
+
+#include <string>
+
+class CloudExport {
+public:
+    explicit CloudExport(ConversionDriver& driver);
+
+    void ConvertCloudToLAS(const std::string& sourceName, const std::string& outputFolder);
+
+    // The scan and every picture of its station (contents items naming the station) into the
+    // temporary folder.
+    bool ExportQ4sAndPictures(const std::string& sourceName);
+    // The archive's calibration files; true when both U and D, or E, were exported.
+    bool ExportCameraCalFiles();
+    // The contents items of that name, converted into the temporary folder.
+    bool ExportFiles(const std::string& entryName);
+    // Every file of the temporary folder named after an exported station; true when one was.
+    bool DeleteExportedPictures();
+    // True when every exported calibration file could be deleted.
+    bool DeleteExportedCalFiles();
+
+    // The library's progress callback; context is the ProgressState.
+    static int32_t ProgressCB(int32_t value, void* context);
+
+private:
+    // Steps 6 to 12 of a job on an allocated interface; what failed, or empty.
+    std::string runLibrary(IQrlPointCloud& cloud, const std::string& sourceName, const std::string& outputFolder);
+    NuboProgressCBDef progressRange(int32_t start, int32_t end);
+    // Shows the step's label and lets pending events run.
+    void announce(const char* label);
+    std::string tempPath(const std::string& name) const;
+
+    ConversionDriver& driver_;
+    ConverterState& state_;
+};

@@ -1,0 +1,515 @@
+// The conversion loop and the handlers of each file type.
+#include "app/driver/conversion_driver.h"
+
+#include "app/driver/app_globals.h"
+#include "app/driver/cloud_export.h"
+#include "app/driver/file_copy.h"
+#include "app/driver/gps_coords.h"
+#include "app/driver/jpeg_stream.h"
+#include "app/driver/output_names.h"
+#include "app/driver/raw_progress_observer.h"
+#include "camera/camera_raw_to_jpeg.h"
+#include "core/qls_file_stream.h"
+#include "grid/grid_text_export.h"
+#include "grid/raw_to_grid.h"
+#include "raw/raw_text_export.h"
+
+#include <cmath>
+#include <limits>
+
+struct ConversionDriver::Item {
+    std::string displayName;
+    TQFileType type = ftUnknown;
+    std::string sourceName;                  // the entry's name, or the full path of a file on disk
+    QLSArchiveFileReader* reader = nullptr;  // none for a file on disk
+    int entryIndex = -1;
+    QLSStream* entryStream = nullptr;
+
+    bool onDisk() const { return reader == nullptr; }
+};
+
+namespace {
+
+bool isColouredFormat(CloudFormat format)
+{
+    return format == CloudFormat::LAS || format == CloudFormat::PTX || format == CloudFormat::XYZRGB ||
+           format == CloudFormat::XYZIRGB;
+}
+
+bool isTextFormat(CloudFormat format) { return format == CloudFormat::XYZ || format == CloudFormat::XYZI; }
+
+std::string codeText(const char* what, int code) { return std::string(what) + " (code " + std::to_string(code) + ")"; }
+
+// A header-only read leaves the file's pulse-width function installed; without this the next
+// scan without a function of its own would be converted with it.
+class PulseWidthFunctionKeeper {
+public:
+    PulseWidthFunctionKeeper() { inForce_ = psPulseWidthGetParameters(order_, coefficients_); }
+    ~PulseWidthFunctionKeeper()
+    {
+        if (inForce_)
+            psPulseWidthSetParameters(order_, coefficients_);
+        else
+            psPulseWidthResetParameters();
+    }
+    PulseWidthFunctionKeeper(const PulseWidthFunctionKeeper&) = delete;
+    PulseWidthFunctionKeeper& operator=(const PulseWidthFunctionKeeper&) = delete;
+
+private:
+    int order_ = 0;
+    double coefficients_[kRawPulseWidthCoefficientCount] = {
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::quiet_NaN()};
+    bool inForce_ = false;
+};
+
+std::string scannerSerial(QLSStream* source)
+{
+    PulseWidthFunctionKeeper keeper;
+    source->SetPosition(0);
+    QLSRawFileReader header(source);
+    header.Read(true);
+    __QLSRawFileDescriptor descriptor{};
+    header.GetDescriptor(descriptor);
+    return rawSerialNumber(descriptor);
+}
+
+} // namespace
+
+ConversionDriver::ConversionDriver(ConverterState& state, FileLists& lists, ConverterHost& host,
+                                   ValueOverrides overrides, NuboAllocFunction nuboAlloc)
+    : state_(state), lists_(lists), progress_(state, host), overrides_(std::move(overrides)), nuboAlloc_(nuboAlloc)
+{
+}
+
+void ConversionDriver::startRun()
+{
+    state_.gpsLines.emplace();
+    state_.overwriteDecision = 0;
+    runEnded_ = false;
+}
+
+void ConversionDriver::ConvertMainList(bool all)
+{
+    startRun();
+    const std::vector<ListItem> collected = all ? lists_.mainList().items() : lists_.mainList().checkedItems();
+    if (collected.empty())
+        return;
+    std::string folder = state_.batchOutputFolder;
+    if (!state_.batchMode) {
+        folder = progress_.host().ChooseFolder(state_.lastOutputFolder.empty() ? collected.front().tagString
+                                                                                : state_.lastOutputFolder);
+        if (folder.empty())
+            return;
+    }
+    state_.lastOutputFolder = folder;
+    ConvertListItems(&collected, nullptr, folder);
+    WriteGPSCoordsFile(state_.lastOutputFolder);
+}
+
+void ConversionDriver::ConvertQ4AList(bool all)
+{
+    startRun();
+    const std::vector<ListItem> collected =
+        all ? lists_.contentsList().items() : lists_.contentsList().checkedItems();
+    const ListItem* archiveItem = lists_.mainList().selectedItem();
+    if (collected.empty() || archiveItem == nullptr)
+        return;
+    QLSFileStream file;
+    if (file.Open(archiveItem->path().c_str(), kSourceOpenMode) != 0)
+        return;
+    QLSArchiveFileReader archive(&file);
+    if (archive.Read() != 0)
+        return;
+    const std::string folder = state_.batchMode ? state_.batchOutputFolder
+                                                : progress_.host().ChooseFolder(state_.lastOutputFolder.empty()
+                                                                                    ? archiveItem->tagString
+                                                                                    : state_.lastOutputFolder);
+    if (folder.empty())
+        return;
+    state_.lastOutputFolder = folder;
+    archiveName_ = archiveItem->text;
+    ConvertListItems(&collected, &archive, folder);
+    archiveName_.clear();
+    WriteGPSCoordsFile(state_.lastOutputFolder);
+}
+
+bool ConversionDriver::ConvertListItems(const std::vector<ListItem>* items, QLSArchiveFileReader* reader,
+                                        const std::string& outputFolder)
+{
+    progress_.progressStart(true, "");
+    progress_.processPendingEvents();
+    const int count = items != nullptr ? static_cast<int>(items->size()) : reader != nullptr ? reader->GetFileCount() : 0;
+    for (int i = 0; i < count && !state_.stopRequested && !runEnded_; ++i) {
+        Item item;
+        if (items != nullptr) {
+            const ListItem& listed = (*items)[static_cast<size_t>(i)];
+            item.displayName = listed.text;
+            item.type = listed.tag;
+            item.sourceName = listed.path();
+            item.entryIndex = listed.entryIndex;
+        } else {
+            item.entryIndex = i;
+        }
+        if (reader != nullptr) {
+            item.reader = reader;
+            const char* entryName = reader->GetFileName(item.entryIndex);
+            if (entryName == nullptr) {
+                itemFailed(item.displayName, "no such entry in the archive");
+                continue;
+            }
+            item.sourceName = entryName;
+            if (items == nullptr) {
+                item.displayName = entryName;
+                item.type = getFileTypeFromName(entryName);
+            }
+            // Entries of no known type are not converted, so their streams are not needed.
+            if (item.type == ftUnknown)
+                continue;
+            item.entryStream = reader->GetStream(item.entryIndex);
+            if (item.entryStream == nullptr) {
+                itemFailed(item.displayName, "the entry cannot be read from the archive");
+                continue;
+            }
+        }
+        if (convertItem(item, outputFolder) == Outcome::EndRun)
+            runEnded_ = true;
+    }
+    progress_.progressStop();
+    return !runEnded_ && !state_.stopRequested;
+}
+
+ConversionDriver::Outcome ConversionDriver::convertItem(const Item& item, const std::string& outputFolder)
+{
+    switch (item.type) {
+    case ftArchive:
+        return convertArchive(item, outputFolder);
+    case ftRawScan:
+        return convertRawScan(item, outputFolder);
+    case ftCameraImage:
+        return convertCameraImage(item, outputFolder);
+    case ftGrid:
+        return convertGrid(item, outputFolder);
+    case ftCalibration:
+        return convertCalibration(item, outputFolder);
+    case ftScanNotes:
+    case ftText:
+        return copySideFile(item, outputFolder);
+    case ftUnknown:
+        break;
+    }
+    return Outcome::Next;
+}
+
+ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, const std::string& outputFolder)
+{
+    // The contents list shows the archive being converted (none for an archive inside one).
+    lists_.mainList().select(lists_.mainList().indexOfText(fileNameOf(item.sourceName)));
+    progress_.host().MainListChanged(lists_.mainSelectionChanged(state_.options.preview));
+
+    QLSFileStream file;
+    QLSStream* source = item.entryStream;
+    if (item.onDisk()) {
+        const int opened = file.Open(item.sourceName.c_str(), kSourceOpenMode);
+        if (opened != 0) {
+            itemFailed(item.displayName, codeText("the archive cannot be opened", opened));
+            return Outcome::Next;
+        }
+        source = &file;
+    }
+    QLSArchiveFileReader archive(source);
+    const int read = archive.Read();
+    if (read != 0) {
+        itemFailed(item.displayName, codeText("not a readable archive", read));
+        return Outcome::EndRun;
+    }
+    const std::string enclosing = archiveName_;
+    archiveName_ = enclosing.empty() ? item.displayName : enclosing + ": " + item.displayName;
+    const bool completed = ConvertListItems(nullptr, &archive, outputFolder);
+    archiveName_ = enclosing;
+    return completed ? Outcome::Next : Outcome::EndRun;
+}
+
+bool ConversionDriver::beginItem(const Item& item)
+{
+    progress_.progressStep(0, item.displayName);
+    return !state_.stopRequested;
+}
+
+bool ConversionDriver::mayWrite(const std::string& outputPath)
+{
+    if (state_.batchMode || !Utility::utFileExists(outputPath))
+        return true;
+    const int answer = CanOverwriteFile(outputPath);
+    if (answer == owCancel)
+        runEnded_ = true;
+    return answer == owYes;
+}
+
+bool ConversionDriver::stepItem(int position)
+{
+    progress_.progressStep(position);
+    if (state_.stopRequested)
+        return false;
+    progress_.processPendingEvents();
+    return true;
+}
+
+std::string ConversionDriver::rawScanOutputPath(const Item& item, const std::string& outputFolder) const
+{
+    const std::string name = fileNameOf(item.sourceName);
+    if (state_.exportingToTemp)
+        return withTrailingDelimiter(state_.tempExportFolder) + changeFileExt(name, ".q4s");
+    return withTrailingDelimiter(outputFolder) +
+           changeFileExt(name, isTextFormat(state_.options.cloudFormat) ? ".txt" : ".q4s");
+}
+
+ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, const std::string& outputFolder)
+{
+    if (!beginItem(item))
+        return Outcome::EndRun;
+    const std::string outputPath = rawScanOutputPath(item, outputFolder);
+    if (!mayWrite(outputPath))
+        return runEnded_ ? Outcome::EndRun : Outcome::Next;
+    const CloudFormat format = state_.options.cloudFormat;
+    if (!state_.exportingToTemp && isColouredFormat(format)) {
+        CloudExport(*this).ConvertCloudToLAS(item.sourceName, outputFolder);
+        return Outcome::Next;
+    }
+
+    QLSFileStream file;
+    QLSStream* source = openSource(item, file);
+    if (source == nullptr)
+        return Outcome::Next;
+    QLSFileStream output(kRawOutputBuffer);
+    if (!createOutput(item, output, outputPath, kOutputOpenMode))
+        return Outcome::Next;
+
+    const std::string serial = scannerSerial(source);
+    QrlPWFnCoeffsOverrideInfo pulseWidthOverride;
+    double verticalAngleCorrection = 0;
+    if (!serial.empty()) {
+        verticalAngleCorrection = overrides_.GetVAngCorrectionDeg(serial);
+        overrides_.GetFnOvInfo(serial, pulseWidthOverride);
+    }
+    source->SetPosition(0);
+
+    QLSFileStream temperatureLog;
+    bool logging = false;
+    if (AppGlobals::IsSupportModeEnabled() && state_.options.writeTempLog)
+        logging = temperatureLog.Open(changeFileExt(outputPath, ".templog").c_str(), kOutputOpenMode) == 0;
+
+    int result = 0;
+    if (!state_.exportingToTemp && isTextFormat(format)) {
+        QLSRawFileReaderObserver_ observer(progress_);
+        const unsigned flags = GetAdditionalFlags(format == CloudFormat::XYZ ? kTextXYZFlags : kTextXYZIFlags);
+        result = convertRawFileToAscFile(source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
+                                         &pulseWidthOverride);
+    } else {
+        QLSRawToQrlObserver_ observer(progress_);
+        result = convertRawFileToQrlFile(source, &output, GetAdditionalFlags(kGridFlags), 0, kConversionGamma,
+                                         &observer, verticalAngleCorrection, &pulseWidthOverride,
+                                         logging ? &temperatureLog : nullptr);
+    }
+    const int closed = output.Close();
+    // A conversion the stop button ended is not a failure of the file.
+    if (result < 0 && result != kRawReadCancelled)
+        itemFailed(item.displayName, codeText("the raw scan could not be converted", result));
+    else if (result >= 0 && closed != 0)
+        itemFailed(item.displayName, "cannot write " + outputPath);
+    return Outcome::Next;
+}
+
+std::string ConversionDriver::pictureExtension() const
+{
+    // The library reads JPEG pictures only.
+    if (state_.exportingToTemp)
+        return ".jpeg";
+    switch (state_.options.imageFormat) {
+    case ImageFormat::Tiff:
+        return ".tif";
+    case ImageFormat::Png:
+        return ".png";
+    case ImageFormat::Jpeg:
+        break;
+    }
+    return ".jpeg";
+}
+
+ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item, const std::string& outputFolder)
+{
+    if (!beginItem(item))
+        return Outcome::EndRun;
+    progress_.processPendingEvents();
+    const std::string extension = pictureExtension();
+    const std::string outputPath = withTrailingDelimiter(outputFolder) + changeFileExt(fileNameOf(item.sourceName), extension);
+    if (!mayWrite(outputPath))
+        return runEnded_ ? Outcome::EndRun : Outcome::Next;
+    QLSFileStream file;
+    QLSStream* source = openSource(item, file);
+    if (source == nullptr)
+        return Outcome::Next;
+    if (!stepItem(10))
+        return Outcome::EndRun;
+
+    if (isJpegStream(source)) {
+        // A stored JPEG is copied as it is only when JPEG is the chosen format; otherwise it is
+        // decoded and written in the chosen one, so that the extension tells the truth.
+        if (extension == ".jpeg") {
+            bool copied = false;
+            if (item.onDisk()) {
+                file.Close();
+                copied = Utility::utCopyFileReplacing(item.sourceName, outputPath);
+            } else {
+                // The archive's copy never replaces a file.
+                std::remove(outputPath.c_str());
+                copied = item.reader->CopyTo(item.entryIndex, outputPath.c_str()) == 0;
+            }
+            if (!copied)
+                itemFailed(item.displayName, "cannot copy the picture to " + outputPath);
+        } else {
+            const int written = writeJpegStreamAs(source, outputPath);
+            if (written != 0)
+                itemFailed(item.displayName, codeText(("cannot write " + outputPath).c_str(), written));
+        }
+    } else {
+        const int developed = cameraRawToJpeg(source, outputPath.c_str());
+        if (developed != 1)
+            itemFailed(item.displayName, codeText("the camera image could not be developed", developed));
+    }
+    return stepItem(99) ? Outcome::Next : Outcome::EndRun;
+}
+
+ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const std::string& outputFolder)
+{
+    if (!beginItem(item))
+        return Outcome::EndRun;
+    // Grids have no output but text lists.
+    if (!isTextFormat(state_.options.cloudFormat))
+        return Outcome::Next;
+    const std::string outputPath = withTrailingDelimiter(outputFolder) + changeFileExt(fileNameOf(item.sourceName), ".txt");
+    if (!mayWrite(outputPath))
+        return runEnded_ ? Outcome::EndRun : Outcome::Next;
+    QLSFileStream file;
+    QLSStream* source = openSource(item, file);
+    if (source == nullptr)
+        return Outcome::Next;
+    QLSFileStream output(kGridTextBuffer);
+    if (!createOutput(item, output, outputPath, kOutputOpenMode))
+        return Outcome::Next;
+    const int result = convertQrlFileToAscFile(source, &output);
+    const int closed = output.Close();
+    if (result < 0)
+        itemFailed(item.displayName, codeText("the grid could not be converted", result));
+    else if (closed != 0)
+        itemFailed(item.displayName, "cannot write " + outputPath);
+    return Outcome::Next;
+}
+
+ConversionDriver::Outcome ConversionDriver::convertCalibration(const Item& item, const std::string& outputFolder)
+{
+    if (!beginItem(item))
+        return Outcome::EndRun;
+    progress_.processPendingEvents();
+    const std::string outputPath = withTrailingDelimiter(outputFolder) + fileNameOf(item.sourceName);
+    if (!mayWrite(outputPath))
+        return runEnded_ ? Outcome::EndRun : Outcome::Next;
+    QLSFileStream file;
+    QLSStream* source = openSource(item, file);
+    if (source == nullptr)
+        return Outcome::Next;
+    if (!item.sourceName.empty()) {
+        const std::string override = overrides_.calibrationOverride(item.sourceName);
+        if (!override.empty() && Utility::utCopyFileReplacing(override, outputPath))
+            return Outcome::Next;
+    }
+    if (!stepItem(10))
+        return Outcome::EndRun;
+    QLSFileStream output;
+    if (!createOutput(item, output, outputPath, kOutputOpenMode))
+        return Outcome::Next;
+    const int copied = output.CopyFrom(source);
+    if (output.Close() != 0 || copied < 0)
+        itemFailed(item.displayName, "cannot write " + outputPath);
+    return stepItem(99) ? Outcome::Next : Outcome::EndRun;
+}
+
+// Side files of the scanner are copied from archives, and from disk too: a copy is the only
+// output they have.
+ConversionDriver::Outcome ConversionDriver::copySideFile(const Item& item, const std::string& outputFolder)
+{
+    if (!beginItem(item))
+        return Outcome::EndRun;
+    progress_.processPendingEvents();
+    const std::string outputPath = withTrailingDelimiter(outputFolder) + fileNameOf(item.sourceName);
+    if (!mayWrite(outputPath))
+        return runEnded_ ? Outcome::EndRun : Outcome::Next;
+    QLSFileStream file;
+    QLSStream* source = openSource(item, file);
+    if (source == nullptr)
+        return Outcome::Next;
+    if (!stepItem(10))
+        return Outcome::EndRun;
+    QLSFileStream output(kSideFileBuffer);
+    if (!createOutput(item, output, outputPath, kSideFileOpenMode))
+        return Outcome::Next;
+    const int copied = output.CopyFrom(source);
+    if (output.Close() != 0 || copied < 0)
+        itemFailed(item.displayName, "cannot write " + outputPath);
+    return stepItem(99) ? Outcome::Next : Outcome::EndRun;
+}
+
+QLSStream* ConversionDriver::openSource(const Item& item, QLSFileStream& file)
+{
+    if (!item.onDisk()) {
+        // The reader hands out one stream per entry, which an earlier item may have read.
+        item.entryStream->SetPosition(0);
+        return item.entryStream;
+    }
+    const int opened = file.Open(item.sourceName.c_str(), kSourceOpenMode);
+    if (opened != 0) {
+        itemFailed(item.displayName, codeText("cannot be opened", opened));
+        return nullptr;
+    }
+    return &file;
+}
+
+bool ConversionDriver::createOutput(const Item& item, QLSFileStream& output, const std::string& path, unsigned mode)
+{
+    const int created = output.Open(path.c_str(), mode);
+    if (created == 0)
+        return true;
+    itemFailed(item.displayName, codeText(("cannot create " + path).c_str(), created));
+    return false;
+}
+
+int ConversionDriver::CanOverwriteFile(const std::string& path)
+{
+    return decideOverwrite(state_.overwriteDecision, state_.batchMode, Utility::utFileExists(path),
+                           [&] { return progress_.host().QueryOverwrite(path); });
+}
+
+unsigned ConversionDriver::GetAdditionalFlags(unsigned flags) const
+{
+    const ConverterOptions& options = state_.options;
+    if (options.ignoreGPSEnabled && options.ignoreGPS)
+        flags |= QLSRawFileReader::rfClearGps;
+    if (options.ignoreTilt)
+        flags |= QLSRawFileReader::rfClearTilt;
+    if (options.ignoreIncl)
+        flags |= kIgnoreInclinationFlag;
+    return flags;
+}
+
+void ConversionDriver::WriteGPSCoordsFile(const std::string& folder)
+{
+    if (state_.gpsLines && !state_.gpsLines->empty() && !writeGpsCoordsFile(folder, *state_.gpsLines))
+        itemFailed(kGpsCoordsFileName, "cannot be written in " + folder);
+    state_.gpsLines.reset();
+}
+
+void ConversionDriver::itemFailed(const std::string& item, const std::string& what)
+{
+    progress_.host().ItemFailed(archiveName_.empty() ? item : archiveName_ + ": " + item, what);
+}

@@ -1,0 +1,99 @@
+// The conversion loop: every item of the main list or of the open archive turned into outputs
+// in one folder, by its type and the chosen formats, with the overwrite question, progress, the
+// stop request and the run's GPS coordinates file.
+#pragma once
+
+#include "app/driver/converter_host.h"
+#include "app/driver/converter_state.h"
+#include "app/driver/list_model.h"
+#include "app/driver/progress_state.h"
+#include "app/driver/value_overrides.h"
+#include "archive/archive_reader.h"
+#include "core/qls_file_stream.h"
+#include "nubo/include/QrlNubo.h"
+
+#include <string>
+#include <vector>
+
+// The point cloud library's factory; tests hand in one of their own.
+using NuboAllocFunction = HRESULT (*)(const GUID* iid, void** out);
+
+// Open modes and write buffers of the outputs.
+constexpr unsigned kSourceOpenMode = 0x100;        // an existing file, read only
+constexpr unsigned kOutputOpenMode = 0x305;        // created or replaced, read and write
+constexpr unsigned kSideFileOpenMode = 0x205;      // created or replaced, write only
+constexpr uint64_t kRawOutputBuffer = 0x10000000;  // 256 MiB
+constexpr uint64_t kGridTextBuffer = 0x4000000;    // 64 MiB
+constexpr uint64_t kSideFileBuffer = 0x10000;      // 64 KiB
+
+// Reader flags of the raw scan conversions before the option bits.
+constexpr unsigned kGridFlags = 0x88;             // equalization and gamma
+constexpr unsigned kTextXYZFlags = 0x20000088;    // the same, three columns
+constexpr unsigned kTextXYZIFlags = 0x88;
+constexpr double kConversionGamma = 2.2;
+// Asked for by the always-checked inclination option; the conversions give it no effect.
+constexpr unsigned kIgnoreInclinationFlag = 0x1000;
+
+class ConversionDriver {
+public:
+    ConversionDriver(ConverterState& state, FileLists& lists, ConverterHost& host,
+                     ValueOverrides overrides = ValueOverrides(), NuboAllocFunction nuboAlloc = qrlNuboAllocIntf);
+
+    // The main list's checked items (all of them with all) into a folder that batch mode takes
+    // from its command line and the window asks for.
+    void ConvertMainList(bool all);
+    // The contents list's checked entries (or all) of the archive selected in the main list.
+    void ConvertQ4AList(bool all);
+    // The loop. items are main-list items without a reader, contents items with one; without
+    // items every entry of reader is converted. False when the run was ended (cancel, stop, an
+    // archive that cannot be read), which also ends every enclosing loop.
+    bool ConvertListItems(const std::vector<ListItem>* items, QLSArchiveFileReader* reader,
+                          const std::string& outputFolder);
+
+    // 6 write, 7 skip, 2 cancel the run.
+    int CanOverwriteFile(const std::string& path);
+    // flags with the bits of the ignore options.
+    unsigned GetAdditionalFlags(unsigned flags) const;
+    // Saves the run's GPS lines (when there are any) as GPSCoords.csv, then discards them.
+    void WriteGPSCoordsFile(const std::string& folder);
+
+    ConverterState& state() { return state_; }
+    FileLists& lists() { return lists_; }
+    ProgressState& progress() { return progress_; }
+    NuboAllocFunction nuboAlloc() const { return nuboAlloc_; }
+    // Reports an item that could not be converted, named with the archive it came from.
+    void itemFailed(const std::string& item, const std::string& what);
+
+private:
+    enum class Outcome { Next, EndRun };
+    struct Item;
+
+    void startRun();
+    Outcome convertItem(const Item& item, const std::string& outputFolder);
+    Outcome convertArchive(const Item& item, const std::string& outputFolder);
+    Outcome convertRawScan(const Item& item, const std::string& outputFolder);
+    Outcome convertCameraImage(const Item& item, const std::string& outputFolder);
+    Outcome convertGrid(const Item& item, const std::string& outputFolder);
+    Outcome convertCalibration(const Item& item, const std::string& outputFolder);
+    Outcome copySideFile(const Item& item, const std::string& outputFolder);
+    // The label and bar every item of types 2 to 7 starts with; false when a stop was requested.
+    bool beginItem(const Item& item);
+    // False when the item is skipped (answer 7) or the run ends (answer 2, in runEnded_).
+    bool mayWrite(const std::string& outputPath);
+    // A step of 10 or 99 inside an item, with the stop check and pending events.
+    bool stepItem(int position);
+    // The file on disk opened into file, or the entry's stream; none (reported) when it cannot be opened.
+    QLSStream* openSource(const Item& item, QLSFileStream& file);
+    // False (reported) when the output cannot be created.
+    bool createOutput(const Item& item, QLSFileStream& output, const std::string& path, unsigned mode);
+    std::string rawScanOutputPath(const Item& item, const std::string& outputFolder) const;
+    std::string pictureExtension() const;
+
+    ConverterState& state_;
+    FileLists& lists_;
+    ProgressState progress_;
+    ValueOverrides overrides_;
+    NuboAllocFunction nuboAlloc_;
+    bool runEnded_ = false;
+    std::string archiveName_;  // of the archive whose entries are being converted
+};

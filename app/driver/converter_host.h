@@ -1,0 +1,36 @@
+// Everything the conversion driver needs from a person or a display, behind one interface: the
+// window answers with dialogs and widgets, batch mode without asking anything.
+#pragma once
+
+#include "app/driver/list_model.h"
+
+#include <string>
+
+// What the progress panel shows; handed over whole whenever any part of it changes.
+struct ProgressPanel {
+    bool visible = false;
+    bool barVisible = false;
+    int position = 0;  // 0 to 100
+    std::string label;
+    std::string stopButtonText = "Cancel";
+};
+
+class ConverterHost {
+public:
+    virtual ~ConverterHost() = default;
+
+    // The folder chosen, starting at initialFolder; empty when the person cancels.
+    virtual std::string ChooseFolder(const std::string& initialFolder) = 0;
+    // Asked before an existing output is replaced: 2 cancel, 6 yes, 7 no, 13 no to all, 14 yes to all.
+    virtual int QueryOverwrite(const std::string& path) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void ShowProgress(const ProgressPanel& panel) = 0;
+    // Lets the display repaint and the stop button be pressed while a conversion runs.
+    virtual void ProcessPendingEvents() = 0;
+    // Polled after pending events have run; a display with a stop button of its own says so here.
+    virtual bool StopRequested() { return false; }
+    // A conversion selected another item of the main list; the window redraws what it shows.
+    virtual void MainListChanged(const MainListView&) {}
+    // An item that could not be converted: which one and what failed.
+    virtual void ItemFailed(const std::string& item, const std::string& what) = 0;
+};
