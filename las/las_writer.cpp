@@ -1,0 +1,244 @@
+// The LAS writer: header and record encoding into the layout records, buffered point output and
+// the header rewritten from the inventory.
+#include "las/las_writer.h"
+
+#include "core/little_endian.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+using qlsCore::storeLE;
+
+namespace {
+
+constexpr size_t kBufferSize = size_t{1} << 20;
+// The largest single write, a record's data, always fits into the emptied buffer.
+static_assert(kBufferSize >= UINT16_MAX);
+
+void storeDouble(uint8_t (&field)[8], double value)
+{
+    storeLE(field, std::bit_cast<uint64_t>(value));
+}
+
+// Copies up to the field's width; the rest stays NUL.
+template <size_t N>
+void storeText(char (&field)[N], const std::string& text)
+{
+    std::memcpy(field, text.data(), std::min(text.size(), N));
+}
+
+lasFormat::PublicHeaderRecord encodeHeader(const LASheader& header)
+{
+    lasFormat::PublicHeaderRecord record{};
+    std::memcpy(record.fileSignature, header.file_signature, sizeof(record.fileSignature));
+    storeLE(record.fileSourceId, header.file_source_ID);
+    storeLE(record.globalEncoding, header.global_encoding);
+    storeLE(record.projectGuidData1, header.project_ID_GUID_data_1);
+    storeLE(record.projectGuidData2, header.project_ID_GUID_data_2);
+    storeLE(record.projectGuidData3, header.project_ID_GUID_data_3);
+    std::memcpy(record.projectGuidData4, header.project_ID_GUID_data_4, sizeof(record.projectGuidData4));
+    record.versionMajor = header.version_major;
+    record.versionMinor = header.version_minor;
+    std::memcpy(record.systemIdentifier, header.system_identifier, sizeof(record.systemIdentifier));
+    std::memcpy(record.generatingSoftware, header.generating_software, sizeof(record.generatingSoftware));
+    storeLE(record.fileCreationDay, header.file_creation_day);
+    storeLE(record.fileCreationYear, header.file_creation_year);
+    storeLE(record.headerSize, header.header_size);
+    storeLE(record.offsetToPointData, header.offset_to_point_data);
+    storeLE(record.numberOfVariableLengthRecords, header.number_of_variable_length_records);
+    record.pointDataFormat = header.point_data_format;
+    storeLE(record.pointDataRecordLength, header.point_data_record_length);
+    storeLE(record.numberOfPointRecords, header.number_of_point_records);
+    for (int i = 0; i < lasFormat::kReturnSlots; ++i)
+        storeLE(record.numberOfPointsByReturn[i], header.number_of_points_by_return[i]);
+    storeDouble(record.scaleFactor[0], header.x_scale_factor);
+    storeDouble(record.scaleFactor[1], header.y_scale_factor);
+    storeDouble(record.scaleFactor[2], header.z_scale_factor);
+    storeDouble(record.offset[0], header.x_offset);
+    storeDouble(record.offset[1], header.y_offset);
+    storeDouble(record.offset[2], header.z_offset);
+    storeDouble(record.maxX, header.max_x);
+    storeDouble(record.minX, header.min_x);
+    storeDouble(record.maxY, header.max_y);
+    storeDouble(record.minY, header.min_y);
+    storeDouble(record.maxZ, header.max_z);
+    storeDouble(record.minZ, header.min_z);
+    return record;
+}
+
+lasFormat::VlrHeaderRecord encodeVlrHeader(const LASvlr& vlr)
+{
+    lasFormat::VlrHeaderRecord record{};
+    storeLE(record.reserved, vlr.reserved);
+    storeText(record.userId, vlr.user_id);
+    storeLE(record.recordId, vlr.record_id);
+    storeLE(record.recordLengthAfterHeader, static_cast<uint16_t>(vlr.data.size()));
+    storeText(record.description, vlr.description);
+    return record;
+}
+
+lasFormat::PointRecord0 encodePoint(const LASpoint& point)
+{
+    lasFormat::PointRecord0 record{};
+    storeLE(record.x, point.X);
+    storeLE(record.y, point.Y);
+    storeLE(record.z, point.Z);
+    storeLE(record.intensity, point.intensity);
+    record.returnBits = static_cast<uint8_t>((point.return_number & 7) | (point.number_of_returns & 7) << 3 |
+                                             (point.scan_direction_flag & 1) << 6 |
+                                             (point.edge_of_flight_line & 1) << 7);
+    record.classification = point.classification;
+    record.scanAngleRank = point.scan_angle_rank;
+    record.userData = point.user_data;
+    storeLE(record.pointSourceId, point.point_source_ID);
+    return record;
+}
+
+// The header and its records describe the bytes the opener will write before the points.
+bool isConsistent(const LASheader& header)
+{
+    if (header.header_size != lasFormat::kHeaderSize ||
+        !lasIsSupportedPointFormat(header.point_data_format, header.point_data_record_length) ||
+        header.number_of_variable_length_records != header.vlrs.size())
+        return false;
+    uint64_t pointDataOffset = header.header_size;
+    for (const LASvlr& vlr : header.vlrs) {
+        if (vlr.data.size() > UINT16_MAX)
+            return false;
+        pointDataOffset += lasFormat::kVlrHeaderSize + vlr.data.size();
+    }
+    return pointDataOffset == header.offset_to_point_data;
+}
+
+} // namespace
+
+void LASinventory::add(const LASpoint& point)
+{
+    if (number_of_point_records == 0) {
+        min_X = max_X = point.X;
+        min_Y = max_Y = point.Y;
+        min_Z = max_Z = point.Z;
+    } else {
+        min_X = std::min(min_X, point.X);
+        max_X = std::max(max_X, point.X);
+        min_Y = std::min(min_Y, point.Y);
+        max_Y = std::max(max_Y, point.Y);
+        min_Z = std::min(min_Z, point.Z);
+        max_Z = std::max(max_Z, point.Z);
+    }
+    if (number_of_point_records < UINT32_MAX)
+        ++number_of_point_records;
+    const int returnNumber = point.return_number & 7;
+    if (returnNumber >= 1 && returnNumber <= lasFormat::kReturnSlots &&
+        number_of_points_by_return[returnNumber - 1] < UINT32_MAX)
+        ++number_of_points_by_return[returnNumber - 1];
+}
+
+LASwriter::LASwriter(int file, uint8_t pointType) : file_(file), pointType_(pointType), buffer_(kBufferSize) {}
+
+LASwriter::~LASwriter()
+{
+    close();
+}
+
+bool LASwriter::write(const void* bytes, size_t count)
+{
+    if (count == 0)
+        return !failed_;
+    if (buffer_.size() - buffered_ < count && !flush())
+        return false;
+    std::memcpy(buffer_.data() + buffered_, bytes, count);
+    buffered_ += count;
+    return true;
+}
+
+bool LASwriter::flush()
+{
+    if (failed_ || file_ == platform::invalidFile)
+        return false;
+    if (buffered_ > 0) {
+        const auto count = static_cast<int64_t>(buffered_);
+        failed_ = platform::writeFile(file_, buffer_.data(), count) != count;
+        buffered_ = 0;
+    }
+    return !failed_;
+}
+
+bool LASwriter::write_point(const LASpoint* point)
+{
+    if (failed_ || file_ == platform::invalidFile)
+        return false;
+    if (pointType_ == lasFormat::kPointFormatRgb) {
+        lasFormat::PointRecord2 record{};
+        record.base = encodePoint(*point);
+        storeLE(record.red, point->rgb[0]);
+        storeLE(record.green, point->rgb[1]);
+        storeLE(record.blue, point->rgb[2]);
+        return write(&record, sizeof(record));
+    }
+    const lasFormat::PointRecord0 record = encodePoint(*point);
+    return write(&record, sizeof(record));
+}
+
+void LASwriter::update_inventory(const LASpoint* point)
+{
+    inventory_.add(*point);
+}
+
+bool LASwriter::update_header(const LASheader* header, bool useInventory)
+{
+    if (header == nullptr || !flush())
+        return false;
+    LASheader updated = *header;
+    if (useInventory) {
+        updated.number_of_point_records = inventory_.number_of_point_records;
+        std::copy(std::begin(inventory_.number_of_points_by_return), std::end(inventory_.number_of_points_by_return),
+                  updated.number_of_points_by_return);
+        if (inventory_.number_of_point_records > 0)
+            updated.set_bounding_box(updated.get_x(inventory_.min_X), updated.get_y(inventory_.min_Y),
+                                     updated.get_z(inventory_.min_Z), updated.get_x(inventory_.max_X),
+                                     updated.get_y(inventory_.max_Y), updated.get_z(inventory_.max_Z));
+    }
+    const lasFormat::PublicHeaderRecord record = encodeHeader(updated);
+    const int64_t end = platform::seekFile(file_, 0, platform::SeekOrigin::Current);
+    failed_ = end < 0 || platform::seekFile(file_, 0, platform::SeekOrigin::Begin) != 0 ||
+              platform::writeFile(file_, &record, sizeof(record)) != int64_t{sizeof(record)} ||
+              platform::seekFile(file_, end, platform::SeekOrigin::Begin) != end;
+    return !failed_;
+}
+
+bool LASwriter::close()
+{
+    if (file_ == platform::invalidFile)
+        return !failed_;
+    flush();
+    failed_ |= platform::closeFile(file_) != 0;
+    file_ = platform::invalidFile;
+    return !failed_;
+}
+
+std::unique_ptr<LASwriter> LASwriteOpener::open(const LASheader* header) const
+{
+    if (header == nullptr || fileName_.empty() || !isConsistent(*header))
+        return nullptr;
+    const int file = platform::openFile(fileName_.c_str(), platform::Access::Write, platform::Creation::CreateAlways);
+    if (file == platform::invalidFile)
+        return nullptr;
+    std::unique_ptr<LASwriter> writer(new LASwriter(file, header->point_data_format));
+    const lasFormat::PublicHeaderRecord record = encodeHeader(*header);
+    bool written = writer->write(&record, sizeof(record));
+    for (const LASvlr& vlr : header->vlrs) {
+        const lasFormat::VlrHeaderRecord vlrHeader = encodeVlrHeader(vlr);
+        written = written && writer->write(&vlrHeader, sizeof(vlrHeader)) &&
+                  writer->write(vlr.data.data(), vlr.data.size());
+    }
+    if (!written || !writer->flush()) {
+        writer->close();
+        platform::deleteFile(fileName_.c_str());
+        return nullptr;
+    }
+    return writer;
+}
