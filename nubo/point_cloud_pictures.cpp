@@ -1,18 +1,244 @@
-// The interface object's camera pictures: finding and loading them by name, and rectification.
+// The interface object's camera pictures: finding them next to the grid file by name, loading
+// them into one set per camera, and writing and keeping their rectified copies.
 #include "nubo/point_cloud.h"
 
-HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t*, const NuboProgressCBDef*)
+#include "colour/rectify.h"
+#include "nubo/operation_support.h"
+#include "nubo/utf16_text.h"
+#include "platform/file_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+constexpr char kCameraLetters[] = {'U', 'D', 'E'};
+// Each camera's share of an operation's progress starts at this fraction.
+constexpr double kCameraBase[] = {0.0, 0.333, 0.666};
+constexpr double kCameraShare = 0.333;
+constexpr HRESULT kStopped = -1;
+
+// RangeStart + floor(range x fraction); false when the callback asks to stop. A record without
+// a callback reports nothing.
+bool report(const NuboProgressCBDef* progress, double fraction)
 {
-    return E_FAIL;
+    if (!progress || !progress->Callback)
+        return true;
+    const double range = double(progress->RangeEnd) - double(progress->RangeStart);
+    const auto value = int32_t(progress->RangeStart + std::floor(range * fraction));
+    return progress->Callback(value, progress->Context) != 0;
 }
 
-HRESULT IQrlPointCloudImp::AutoLoadRectifiedImages(const char16_t*, const NuboProgressCBDef*)
+std::string_view folderOf(std::string_view path)
 {
-    return E_FAIL;
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
-HRESULT IQrlPointCloudImp::RectifyImages(const NuboProgressCBDef*) { return E_FAIL; }
+std::string_view fileNameOf(std::string_view path) { return path.substr(folderOf(path).size()); }
 
-HRESULT IQrlPointCloudImp::LoadUnrectifiedImage(char16_t, const std::string&) { return E_FAIL; }
+std::string_view withoutExtension(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
 
-HRESULT IQrlPointCloudImp::LoadRectifiedImage(char16_t, const std::string&) { return E_FAIL; }
+// The folder the caller names, else the grid file's; with its trailing delimiter. A grid path
+// without a folder stands for the current one.
+std::string searchFolder(const char16_t* folder, const std::string& gridPath)
+{
+    std::string chosen = hasText(folder) ? nuboUtf16ToUtf8(folder) : std::string(folderOf(gridPath));
+    if (chosen.empty())
+        chosen = ".";
+    if (chosen.back() != '/')
+        chosen += '/';
+    return chosen;
+}
+
+// The grid name taken literally inside a wildcard pattern.
+std::string escapedForPattern(std::string_view text)
+{
+    std::string escaped;
+    for (char c : text) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The names in folder that match the pattern without regard to case and are neither folders
+// nor links, in name order without regard to case (the order the scanner's own platform lists
+// them in), so that a set's pictures follow their pan positions.
+std::vector<std::string> matchingFiles(const std::string& folder, const std::string& pattern)
+{
+    std::vector<std::string> files;
+    for (std::string& name : platform::findFiles(folder, pattern, false).names) {
+        std::error_code ignored;
+        const auto status = std::filesystem::symlink_status(folder + name, ignored);
+        if (!std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status))
+            files.push_back(std::move(name));
+    }
+    const auto folded = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+            return uint8_t(upper(x)) < uint8_t(upper(y));
+        });
+    };
+    std::sort(files.begin(), files.end(), folded);
+    return files;
+}
+
+// "<prefix><grid name>-<camera>*<extension>".
+std::string picturePattern(std::string_view prefix, const std::string& gridPath, char camera, std::string_view extension)
+{
+    return std::string(prefix) + escapedForPattern(withoutExtension(fileNameOf(gridPath))) + '-' + camera + '*' +
+           std::string(extension);
+}
+
+// The source picture's folder, "Rectified-" and its name with the extension ".bmp"; the
+// rectified loader looks for ".tif", so written copies are never loaded back by it.
+std::string rectifiedPath(const std::string& sourcePath)
+{
+    return std::string(folderOf(sourcePath)) + "Rectified-" + std::string(withoutExtension(fileNameOf(sourcePath))) +
+           ".bmp";
+}
+
+int cameraIndex(char16_t camera)
+{
+    for (int i = 0; i < 3; ++i)
+        if (camera == char16_t(kCameraLetters[i]))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t* folder, const NuboProgressCBDef* progress)
+{
+    return answerWithoutThrowing([&]() -> HRESULT {
+        releasePictureSets();
+        if (!grid_.IsOpen())
+            return E_FAIL;
+        if (!report(progress, 0.0))
+            return kStopped;
+        const std::string searched = searchFolder(folder, grid_.Path());
+        HRESULT result = 0;
+        for (int i = 0; i < kCameraCount && result == 0; ++i) {
+            if (!report(progress, kCameraBase[i])) {
+                result = kStopped;
+                break;
+            }
+            if (!calibration_[i])
+                continue;
+            const std::vector<std::string> files =
+                matchingFiles(searched, picturePattern("", grid_.Path(), kCameraLetters[i], ".jpeg"));
+            const double n = double(files.size());
+            for (size_t k = 0; k < files.size() && result == 0; ++k) {
+                if (!report(progress, double(k + 1) * kCameraShare / n + kCameraBase[i]))
+                    result = kStopped;
+                else
+                    result = LoadUnrectifiedImage(char16_t(kCameraLetters[i]), searched + files[k]);
+            }
+        }
+        if (result != 0)
+            releasePictureSets();
+        return result;
+    });
+}
+
+HRESULT IQrlPointCloudImp::LoadUnrectifiedImage(char16_t camera, const std::string& path)
+{
+    return answerWithoutThrowing([&]() -> HRESULT {
+        // E pictures are stored turned a quarter clockwise.
+        std::unique_ptr<ImageIO::TOLEImage> picture = ImageIO::TOLEImage::LoadPicture(path, camera == u'E' ? 90 : 0);
+        if (!picture)
+            return E_FAIL;
+        const int i = cameraIndex(camera);
+        if (i < 0)
+            return 0;
+        TImageRecord record{path, std::move(picture), {}, {}};
+        if (calibration_[i])
+            calibration_[i]->Get_A_Mtx(record.cameraMatrix);
+        unrectified_[i].push_back(std::move(record));
+        return 0;
+    });
+}
+
+HRESULT IQrlPointCloudImp::AutoLoadRectifiedImages(const char16_t* folder, const NuboProgressCBDef*)
+{
+    return answerWithoutThrowing([&]() -> HRESULT {
+        for (TPictureSet& set : rectified_)
+            TPictureSet().swap(set);
+        if (!grid_.IsOpen())
+            return E_FAIL;
+        const std::string searched = searchFolder(folder, grid_.Path());
+        // Stays E_FAIL when no camera has a calibration; the first failed picture ends the load.
+        HRESULT result = E_FAIL;
+        for (int i = 0; i < kCameraCount; ++i) {
+            if (!calibration_[i])
+                continue;
+            result = 0;
+            for (const std::string& name :
+                 matchingFiles(searched, picturePattern("Rectified-", grid_.Path(), kCameraLetters[i], ".tif")))
+                if ((result = LoadRectifiedImage(char16_t(kCameraLetters[i]), searched + name)) != 0)
+                    break;
+            if (result != 0)
+                break;
+        }
+        if (result != 0)
+            releasePictureSets();
+        return result;
+    });
+}
+
+HRESULT IQrlPointCloudImp::LoadRectifiedImage(char16_t camera, const std::string& path)
+{
+    return answerWithoutThrowing([&]() -> HRESULT {
+        std::unique_ptr<ImageIO::TOLEImage> picture = ImageIO::TOLEImage::LoadPicture(path, 0);
+        if (!picture)
+            return E_FAIL;
+        const int i = cameraIndex(camera);
+        if (i < 0)
+            return 0;
+        TImageRecord record{path, std::move(picture), {}, {}};
+        if (calibration_[i])
+            calibration_[i]->Get_A_Mtx(record.cameraMatrix);
+        rectified_[i].push_back(std::move(record));
+        return 0;
+    });
+}
+
+HRESULT IQrlPointCloudImp::RectifyImages(const NuboProgressCBDef* progress)
+{
+    return answerWithoutThrowing([&]() -> HRESULT {
+        for (TPictureSet& set : rectified_)
+            TPictureSet().swap(set);
+        if (!report(progress, 0.0))
+            return kStopped;
+        int rectifiedCount = 0;
+        for (int i = 0; i < kCameraCount; ++i) {
+            if (!report(progress, kCameraBase[i]))
+                return kStopped;
+            if (!calibration_[i])
+                continue;
+            const TPictureSet& sources = unrectified_[i];
+            const double n = double(sources.size());
+            for (size_t k = 0; k < sources.size(); ++k) {
+                if (!report(progress, double(k + 1) * kCameraShare / n + kCameraBase[i]))
+                    return kStopped;
+                TImageRecord record;
+                if (RectifyImage(*calibration_[i], *sources[k].picture, record.picture, record.cameraMatrix) != 0)
+                    continue;
+                record.path = rectifiedPath(sources[k].path);
+                // The copy is kept even when its file cannot be written (one left by an earlier run).
+                record.picture->SavePictureAsWindowsBMP(record.path);
+                rectified_[i].push_back(std::move(record));
+                ++rectifiedCount;
+            }
+        }
+        return rectifiedCount == 0 ? E_FAIL : 0;
+    });
+}
