@@ -1,13 +1,39 @@
-// The interface object's exports of the loaded grid: X,Y,Z text lists, PTX and LAS.
+// The interface object's exports of the loaded grid: X,Y,Z text lists, PTX and LAS, written next
+// to the grid file or into the caller's folder.
 #include "nubo/point_cloud.h"
 
-HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsLAS(const QrlPointCloudToLASParams*)
+#include "nubo/export_support.h"
+#include "nubo/las_export.h"
+#include "nubo/operation_support.h"
+#include "nubo/text_export.h"
+#include "nubo/utf16_text.h"
+
+HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsLAS(const QrlPointCloudToLASParams* params)
 {
-    return E_FAIL;
+    if (!params)
+        return E_INVALIDARG;
+    const TLoadedGrid* grid = grid_.Grid();
+    if (!grid)
+        return E_FAIL;
+    return answerWithoutThrowing([&] {
+        const std::string path = nuboExportPath(grid_.Path(), nuboUtf16ToUtf8(params->OutputFolder), ".las");
+        const TLasExportOptions options{params->IncludeColor != 0, params->IntensityAsColor != 0,
+                                        params->ApplyTilt != 0};
+        return nuboExportLas(*grid, colouredGrid_.get(), grid_.Tilt(), options, path, params->Progress);
+    });
 }
 
-HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsXYZ(int32_t, int32_t, const char16_t*,
-                                                             const NuboProgressCBDef*)
+HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsXYZ(int32_t format, int32_t applyTilt,
+                                                             const char16_t* outputFolder,
+                                                             const NuboProgressCBDef* progress)
 {
-    return E_FAIL;
+    if (!nuboIsTextExportFormat(format))
+        return E_INVALIDARG;
+    const TLoadedGrid* grid = grid_.Grid();
+    if (!grid)
+        return E_FAIL;
+    return answerWithoutThrowing([&] {
+        const std::string path = nuboExportPath(grid_.Path(), nuboUtf16ToUtf8(outputFolder), ".xyz");
+        return nuboExportText(*grid, colouredGrid_.get(), grid_.Tilt(), format, applyTilt != 0, path, progress);
+    });
 }

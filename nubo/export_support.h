@@ -1,0 +1,66 @@
+// What the text, PTX and LAS exports of the loaded grid share: the output file's path, progress
+// over rows or columns, and the colour written for a point.
+#pragma once
+
+#include "colour/coloured_grid.h"
+#include "nubo/include/QrlNubo.h"
+#include "nubo/loaded_grid.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The grid file's name in outputFolder (a delimiter added when missing), or the grid file's own
+// path when the folder is empty, with the extension (".xyz", ".las") in place of its own.
+std::string nuboExportPath(const std::string& gridPath, const std::string& outputFolder, const char* extension);
+
+// Reports step i of n as RangeStart + floor((RangeEnd - RangeStart) * (i + 1) / n), calling back
+// only when the value differs from the last one reported.
+class TExportProgress {
+public:
+    TExportProgress(const NuboProgressCBDef* progress, uint32_t steps);
+    // Before step index; false when the callback asked to stop.
+    bool beforeStep(uint32_t index);
+
+private:
+    const NuboProgressCBDef* progress_;
+    uint32_t steps_;
+    std::optional<int32_t> lastReported_;
+};
+
+// The grey that stands for an intensity: 31 + intensity * 240 / 65536, held at 255 so that the
+// brightest returns neither print above 255 nor wrap to black in 16-bit colour.
+inline uint8_t nuboGreyFromIntensity(uint16_t intensity)
+{
+    const uint32_t grey = ((uint32_t{intensity} * 240) >> 16) + 31;
+    return static_cast<uint8_t>(grey < 255 ? grey : 255);
+}
+
+struct TRgb {
+    uint8_t red, green, blue;
+};
+
+// The picture colour of point (row, column) when colours holds one for it, else its grey.
+inline TRgb nuboPointColour(const TColouredGrid* colours, uint32_t row, uint32_t column, uint16_t intensity)
+{
+    if (colours) {
+        const TPointColour& colour = colours->at(row, column);
+        if (colour.coloured)
+            return {colour.red, colour.green, colour.blue};
+    }
+    const uint8_t grey = nuboGreyFromIntensity(intensity);
+    return {grey, grey, grey};
+}
+
+// The coloured grid when it covers the loaded grid cell for cell, else null: a grid coloured
+// for another file is never read out of bounds.
+inline const TColouredGrid* nuboMatchingColours(const TLoadedGrid& grid, const TColouredGrid* colours)
+{
+    return colours && colours->rows == grid.rows && colours->columns == grid.columns ? colours : nullptr;
+}
+
+// A grid coordinate (0.1 mm) in metres.
+inline double nuboMetres(int32_t coordinate)
+{
+    return coordinate * 0.0001;
+}

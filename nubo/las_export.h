@@ -1,0 +1,24 @@
+// The loaded grid's valid points as an uncompressed LAS 1.2 file, with colour from the pictures
+// or grey from intensity, levelled on request.
+#pragma once
+
+#include "colour/coloured_grid.h"
+#include "nubo/include/QrlNubo.h"
+#include "nubo/loaded_grid.h"
+#include "nubo/tilt_compensator.h"
+
+#include <string>
+
+struct TLasExportOptions {
+    bool includeColour = false;       // picture colours, when the grid has been coloured
+    bool intensityAsColour = false;   // grey colour for every point, before picture colours
+    bool applyTilt = false;
+};
+
+// Writes the grid into outputPath (UTF-8; an existing file is deleted first). Point format 2
+// when colour is written, else 0; coordinates at 0.00001 m around the middle of the grid's box.
+// S_OK; E_FAIL when the file cannot be opened; QRLNUBO_ABORTED when progress asked to stop,
+// with the partial file deleted.
+HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+                      const TLasExportOptions& options, const std::string& outputPath,
+                      const NuboProgressCBDef* progress);

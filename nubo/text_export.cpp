@@ -1,0 +1,228 @@
+// Text and PTX export: each line is formatted without printf into a large output buffer that
+// goes to the file in big writes.
+#include "nubo/text_export.h"
+
+#include "nubo/export_support.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/number_text.h"
+
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr size_t kOutputBufferSize = size_t{1} << 20;
+// Room for the longest line: seven numbers of coordinates far below a million metres.
+constexpr size_t kLineCapacity = 512;
+constexpr int kDecimals = 6;
+
+// Builds one line in place; a number that does not fit spoils the line, which is then dropped.
+class TTextLine {
+public:
+    TTextLine(char* begin, char* end) : out_(begin), end_(end) {}
+
+    TTextLine& fixed(double value)
+    {
+        if (out_)
+            out_ = platform::formatFixed(out_, end_, value, kDecimals);
+        return *this;
+    }
+    TTextLine& integer(long long value)
+    {
+        if (out_)
+            out_ = platform::formatInteger(out_, end_, value);
+        return *this;
+    }
+    TTextLine& text(const char* characters, size_t count)
+    {
+        if (out_ && size_t(end_ - out_) >= count) {
+            for (size_t i = 0; i < count; ++i)
+                *out_++ = characters[i];
+        } else {
+            out_ = nullptr;
+        }
+        return *this;
+    }
+    TTextLine& space() { return text(" ", 1); }
+    TTextLine& endLine() { return text("\r\n", 2); }
+    // Where the line ends; null when it did not fit.
+    char* end() const { return out_; }
+
+private:
+    char* out_;
+    char* end_;
+};
+
+// Lines collected in memory and written in large blocks. Write errors are not reported, as the
+// export promises; after one the rest of the output is dropped.
+class TTextOutput {
+public:
+    explicit TTextOutput(int file) : file_(file), buffer_(kOutputBufferSize) {}
+    ~TTextOutput() { flush(); }
+    TTextOutput(const TTextOutput&) = delete;
+    TTextOutput& operator=(const TTextOutput&) = delete;
+
+    TTextLine line()
+    {
+        if (buffer_.size() - used_ < kLineCapacity)
+            flush();
+        return TTextLine(buffer_.data() + used_, buffer_.data() + used_ + kLineCapacity);
+    }
+    void commit(const TTextLine& line)
+    {
+        if (line.end())
+            used_ = size_t(line.end() - buffer_.data());
+    }
+
+private:
+    void flush()
+    {
+        if (used_ > 0 && !failed_)
+            failed_ = platform::writeFile(file_, buffer_.data(), int64_t(used_)) != int64_t(used_);
+        used_ = 0;
+    }
+
+    int file_;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// The file, closed when the export leaves by any path.
+class TOutputFile {
+public:
+    explicit TOutputFile(const std::string& path)
+        : file_(platform::openFile(path.c_str(), platform::Access::Write, platform::Creation::CreateAlways))
+    {
+    }
+    ~TOutputFile()
+    {
+        if (file_ != platform::invalidFile)
+            platform::closeFile(file_);
+    }
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    int get() const { return file_; }
+
+private:
+    int file_;
+};
+
+void writePtxHeader(TTextOutput& output, const TLoadedGrid& grid)
+{
+    for (uint32_t count : {grid.columns, grid.rows}) {
+        TTextLine line = output.line();
+        output.commit(line.integer(count).endLine());
+    }
+    // Scanner position, the three axes, then the four rows of the identity transformation.
+    const double rows[][4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                              {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        TTextLine line = output.line();
+        const int values = r < 4 ? 3 : 4;
+        for (int v = 0; v < values; ++v) {
+            if (v > 0)
+                line.space();
+            line.fixed(rows[r][v]);
+        }
+        output.commit(line.endLine());
+    }
+}
+
+// Writes the format's line for point (row, column) of the grid.
+class TPointLines {
+public:
+    TPointLines(TTextOutput& output, const TLoadedGrid& grid, const TColouredGrid* colours,
+                const TTiltCompensator& tilt, int32_t format, bool applyTilt)
+        : output_(output), grid_(grid), colours_(colours), tilt_(tilt), format_(format), applyTilt_(applyTilt)
+    {
+    }
+
+    void write(uint32_t row, uint32_t column)
+    {
+        const __QRLPointCoords& point = grid_.at(row, column);
+        if (!nuboIsValidPoint(point)) {
+            if (format_ == kTextPtx)
+                output_.commit(output_.line().text(kEmptyPtxLine, sizeof(kEmptyPtxLine) - 1));
+            return;
+        }
+        double x = nuboMetres(point.x), y = nuboMetres(point.y), z = nuboMetres(point.z);
+        if (applyTilt_)
+            tilt_.ApplyToPoint(x, y, z, x, y, z);
+        TTextLine line = output_.line();
+        line.fixed(x).space().fixed(y).space().fixed(z);
+        if (format_ != kTextXyz) {
+            const TRgb rgb = nuboPointColour(colours_, row, column, point.intensity);
+            if (format_ == kTextXyzIrgb)
+                line.space().integer(nuboGreyFromIntensity(point.intensity));
+            else if (format_ == kTextPtx)
+                line.space().fixed(point.intensity * 1.52587890625e-05);
+            line.space().integer(rgb.red).space().integer(rgb.green).space().integer(rgb.blue);
+        }
+        output_.commit(line.endLine());
+    }
+
+private:
+    static constexpr char kEmptyPtxLine[] = "0.000000 0.000000 0.000000 0.000000 0 0 0\r\n";
+
+    TTextOutput& output_;
+    const TLoadedGrid& grid_;
+    const TColouredGrid* colours_;
+    const TTiltCompensator& tilt_;
+    int32_t format_;
+    bool applyTilt_;
+};
+
+// Point lists go row after row over the valid points; PTX goes column after column, the rows
+// of each column in turn, which is the grid order its header's counts (columns, rows) announce.
+bool writePoints(TPointLines& lines, const TLoadedGrid& grid, bool columnOrder, const NuboProgressCBDef* progress)
+{
+    const uint32_t outer = columnOrder ? grid.columns : grid.rows;
+    const uint32_t inner = columnOrder ? grid.rows : grid.columns;
+    TExportProgress report(progress, outer);
+    for (uint32_t o = 0; o < outer; ++o) {
+        if (!report.beforeStep(o))
+            return false;
+        for (uint32_t i = 0; i < inner; ++i) {
+            if (columnOrder)
+                lines.write(i, o);
+            else
+                lines.write(o, i);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool nuboIsTextExportFormat(int32_t format)
+{
+    return format == kTextXyz || format == kTextXyzRgb || format == kTextXyzIrgb || format == kTextPtx;
+}
+
+HRESULT nuboExportText(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+                       int32_t format, bool applyTilt, const std::string& outputPath,
+                       const NuboProgressCBDef* progress)
+{
+    if (!nuboIsTextExportFormat(format))
+        return E_INVALIDARG;
+    platform::deleteFile(outputPath.c_str());
+    bool completed;
+    {
+        const TOutputFile file(outputPath);
+        if (file.get() == platform::invalidFile)
+            return E_FAIL;
+        TTextOutput output(file.get());
+        if (format == kTextPtx)
+            writePtxHeader(output, grid);
+        TPointLines lines(output, grid, nuboMatchingColours(grid, colours), tilt, format, applyTilt);
+        completed = writePoints(lines, grid, format == kTextPtx, progress);
+    }
+    if (!completed) {
+        platform::deleteFile(outputPath.c_str());
+        return QRLNUBO_ABORTED;
+    }
+    return S_OK;
+}

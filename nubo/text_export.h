@@ -1,0 +1,29 @@
+// The loaded grid as text: point lists X Y Z, X Y Z R G B and X Y Z I R G B of the valid points,
+// or a PTX file that keeps every grid cell.
+#pragma once
+
+#include "colour/coloured_grid.h"
+#include "nubo/include/QrlNubo.h"
+#include "nubo/loaded_grid.h"
+#include "nubo/tilt_compensator.h"
+
+#include <cstdint>
+#include <string>
+
+enum TTextExportFormat : int32_t {
+    kTextXyz = 0,
+    kTextXyzRgb = 1,
+    kTextXyzIrgb = 2,
+    kTextPtx = 32,
+};
+
+bool nuboIsTextExportFormat(int32_t format);
+
+// Writes the grid into outputPath (UTF-8; an existing file is deleted first), colours from
+// colours (may be null) and points levelled by tilt when applyTilt is set. Lines end in CR LF and
+// print numbers as the C locale does. S_OK (errors of single writes are not reported);
+// E_INVALIDARG for an unknown format, with no file touched; E_FAIL when the file cannot be
+// created; QRLNUBO_ABORTED when progress asked to stop, with the partial file deleted.
+HRESULT nuboExportText(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+                       int32_t format, bool applyTilt, const std::string& outputPath,
+                       const NuboProgressCBDef* progress);
