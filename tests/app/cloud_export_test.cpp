@@ -1,0 +1,319 @@
+// Export through the point cloud library, driven against a stand-in library that records its
+// calls and writes its outputs where the real one does: order of the calls, progress ranges,
+// the private temporary folder and its removal, outputs put in place, GPS lines, failures.
+#include "app/driver/cloud_export.h"
+#include "app/driver/file_copy.h"
+#include "app/driver/output_names.h"
+#include "platform/file_system.h"
+#include "recording_host.h"
+#include "support/temp_dir.h"
+#include "tools/q4sim/lib/station_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+std::string narrow(const char16_t* text)
+{
+    std::string result;
+    for (; text != nullptr && *text != 0; ++text)
+        result += static_cast<char>(*text);
+    return result;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> folderNames(const std::string& folder)
+{
+    const platform::FolderListing listing = platform::listFolder(folder);
+    return {listing.names.begin(), listing.names.end()};
+}
+
+class FakeCloud : public IQrlPointCloud {
+public:
+    HRESULT QueryInterface(const GUID&, void**) override { return E_NOINTERFACE; }
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override
+    {
+        calls.push_back("Release");
+        return 0;
+    }
+    HRESULT LoadCalibrationFiles(const QrlLoadCalFilesParams* params) override
+    {
+        calibrationFiles = {narrow(params->CalFileU), narrow(params->CalFileD), narrow(params->CalFileE)};
+        loadMatches = params->LoadMatches;
+        return answer("LoadCalibrationFiles");
+    }
+    HRESULT DestroyCalibrationData() override { return answer("DestroyCalibrationData"); }
+    int32_t CalibrationDataIsLoaded(int32_t) override { return 0; }
+    IQrlCalibrationFile* GetCalibrationData(char16_t) override { return nullptr; }
+    HRESULT OpenPointCloudFile(const char16_t* path, const NuboProgressCBDef* progress) override
+    {
+        gridPath = narrow(path);
+        record(progress);
+        return answer("OpenPointCloudFile");
+    }
+    HRESULT ClosePointCloudFile() override { return answer("ClosePointCloudFile"); }
+    int32_t PointCloudFileIsOpen() override { return 1; }
+    int32_t GetSerialNumberFromPointCloudFile(char*) override { return 0; }
+    int32_t GetGPSCoordinates(double* lat, double* lon, double* alt) override
+    {
+        calls.push_back("GetGPSCoordinates");
+        *lat = 46.5197;
+        *lon = 6.6323;
+        *alt = 372.25;
+        return hasGps ? 1 : 0;
+    }
+    HRESULT AutoLoadUnrectifiedImages(const char16_t* folder, const NuboProgressCBDef* progress) override
+    {
+        picturesFolder = narrow(folder);
+        picturesFolderContents = folderNames(picturesFolder);
+        record(progress);
+        return answer("AutoLoadUnrectifiedImages");
+    }
+    HRESULT AutoLoadRectifiedImages(const char16_t*, const NuboProgressCBDef*) override { return E_FAIL; }
+    HRESULT RectifyImages(const NuboProgressCBDef*) override { return E_FAIL; }
+    HRESULT SetReferenceImageForColorCalibration(const char16_t* path) override
+    {
+        referenceWasNull = path == nullptr;
+        return answer("SetReferenceImageForColorCalibration");
+    }
+    HRESULT ColorizeFromImages(const QrlPointCloudColorizeFromImagesParams* params) override
+    {
+        applyTilt.push_back(params->ApplyTilt);
+        useRectified = params->UseRectifiedImages;
+        record(params->Progress);
+        return answer("ColorizeFromImages");
+    }
+    HRESULT ExportPointCloudFile_Normal_AsLAS(const QrlPointCloudToLASParams* params) override
+    {
+        applyTilt.push_back(params->ApplyTilt);
+        lasFlags = {params->IncludeColor, params->IntensityAsColor};
+        record(params->Progress);
+        const HRESULT result = answer("ExportPointCloudFile_Normal_AsLAS");
+        if (result == S_OK)
+            std::ofstream(changeFileExt(gridPath, ".las")) << "LAS " << ++exports;
+        return result;
+    }
+    HRESULT ExportPointCloudFile_Normal_AsXYZ(int32_t format, int32_t tilt, const char16_t* folder,
+                                              const NuboProgressCBDef* progress) override
+    {
+        textFormat = format;
+        applyTilt.push_back(tilt);
+        textFolderWasNull = folder == nullptr;
+        record(progress);
+        const HRESULT result = answer("ExportPointCloudFile_Normal_AsXYZ");
+        if (result == S_OK)
+            std::ofstream(changeFileExt(gridPath, ".xyz")) << "XYZ " << format;
+        return result;
+    }
+
+    std::string failingCall;
+    bool hasGps = true;
+
+    std::vector<std::string> calls;
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<std::string> calibrationFiles;
+    int loadMatches = 0;
+    std::string gridPath;
+    std::string picturesFolder;
+    std::set<std::string> picturesFolderContents;
+    bool referenceWasNull = false;
+    std::vector<int> applyTilt;
+    int useRectified = -1;
+    std::pair<int, int> lasFlags;
+    int textFormat = 0;
+    bool textFolderWasNull = false;
+    int exports = 0;
+
+private:
+    HRESULT answer(const char* call)
+    {
+        calls.push_back(call);
+        return failingCall == call ? E_FAIL : S_OK;
+    }
+    void record(const NuboProgressCBDef* progress)
+    {
+        if (progress != nullptr)
+            ranges.emplace_back(progress->RangeStart, progress->RangeEnd);
+    }
+};
+
+FakeCloud* theFake = nullptr;
+
+HRESULT fakeAlloc(const GUID* iid, void** out)
+{
+    if (theFake == nullptr || *iid != IID_IQrlPointCloud)
+        return E_FAIL;
+    *out = static_cast<IQrlPointCloud*>(theFake);
+    return S_OK;
+}
+
+struct CloudExportFixture : ::testing::Test {
+    testing_support::TempDir sources;
+    testing_support::TempDir outputs;
+    testing_support::TempDir tmp;  // the system's temporary folder for the run
+    FakeCloud fake;
+    ConverterState state;
+    FileLists lists;
+    RecordingHost host;
+    ConversionDriver driver{state, lists, host, ValueOverrides(sources.path()), fakeAlloc};
+    std::string savedTmp;
+
+    void SetUp() override
+    {
+        theFake = &fake;
+        const char* previous = std::getenv("TMPDIR");
+        savedTmp = previous != nullptr ? previous : "";
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+
+        q4sim::StationSettings station;
+        station.scan.columns = 16;
+        station.scan.pointsPerColumn = 20;
+        station.pictures.perCamera = 2;
+        station.pictures.width = 64;
+        station.pictures.height = 48;
+        ASSERT_EQ(q4sim::writeStationFile(station, sources.file("station.q4a").c_str()), 0);
+        ASSERT_EQ(lists.AddItem(sources.file("station.q4a"), -1), 0);
+        lists.selectMain(0, false);
+        state.batchMode = true;
+        state.batchOutputFolder = outputs.path();
+    }
+    void TearDown() override
+    {
+        theFake = nullptr;
+        if (savedTmp.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", savedTmp.c_str(), 1);
+    }
+};
+
+TEST_F(CloudExportFixture, LasJobCallsTheLibraryInOrderAndCleansUp)
+{
+    state.options.cloudFormat = CloudFormat::LAS;
+    driver.ConvertMainList(true);
+
+    const std::vector<std::string> expectedCalls = {
+        "LoadCalibrationFiles", "OpenPointCloudFile", "GetGPSCoordinates", "AutoLoadUnrectifiedImages",
+        "SetReferenceImageForColorCalibration", "ColorizeFromImages", "ExportPointCloudFile_Normal_AsLAS", "Release"};
+    EXPECT_EQ(fake.calls, expectedCalls);
+    const std::vector<std::pair<int, int>> expectedRanges = {{30, 40}, {40, 60}, {60, 80}, {80, 100}};
+    EXPECT_EQ(fake.ranges, expectedRanges);
+    EXPECT_EQ(fake.loadMatches, 1);
+    EXPECT_TRUE(fake.referenceWasNull);
+    EXPECT_EQ(fake.useRectified, 0);
+    EXPECT_EQ(fake.applyTilt, (std::vector<int>{1, 1}));
+    EXPECT_EQ(fake.lasFlags, (std::pair<int, int>{1, 0}));
+
+    // A folder of the run's own inside the temporary folder, holding the grid, the pictures as
+    // JPEG and the calibration files; gone afterwards.
+    const std::string folder = fake.picturesFolder;
+    ASSERT_EQ(folder.rfind(tmp.path() + "/", 0), 0u) << folder;
+    EXPECT_GT(folder.size(), tmp.path().size() + 1);
+    EXPECT_EQ(fake.gridPath, folder + "Station001.q4s");
+    const std::set<std::string> expectedTemp = {
+        "Station001.q4s", "Station001-U000000000.jpeg", "Station001-U180000000.jpeg", "Station001-D000000000.jpeg",
+        "Station001-D180000000.jpeg", "U_Q410PS300000.cal", "D_Q410PS300000.cal"};
+    EXPECT_EQ(fake.picturesFolderContents, expectedTemp);
+    EXPECT_EQ(fake.calibrationFiles,
+              (std::vector<std::string>{folder + "U_Q410PS300000.cal", folder + "D_Q410PS300000.cal", folder}));
+    EXPECT_TRUE(folderNames(tmp.path()).empty());
+    EXPECT_FALSE(state.exportingToTemp);
+
+    // The other entries are converted next to the output.
+    const std::set<std::string> expectedOutputs = {
+        "Station001.las", "Station001.q4m", "Station001.txt", "Station001-U000000000.jpeg",
+        "Station001-U180000000.jpeg", "Station001-D000000000.jpeg", "Station001-D180000000.jpeg",
+        "U_Q410PS300000.cal", "D_Q410PS300000.cal", "GPSCoords.csv"};
+    EXPECT_EQ(folderNames(outputs.path()), expectedOutputs);
+    EXPECT_EQ(readText(outputs.file("GPSCoords.csv")), "Station001.q4r,46.5197,6.6323,372.25\r\n");
+    EXPECT_TRUE(host.failures.empty());
+
+    // A second export keeps the first as ".bak".
+    driver.ConvertMainList(true);
+    EXPECT_EQ(readText(outputs.file("Station001.las")), "LAS 2");
+    EXPECT_EQ(readText(outputs.file("Station001.bak")), "LAS 1");
+}
+
+TEST_F(CloudExportFixture, TextFormatsAndOptions)
+{
+    struct Case {
+        CloudFormat format;
+        int libraryFormat;
+        const char* output;
+    };
+    const Case cases[] = {
+        {CloudFormat::PTX, 32, "Station001.ptx"},
+        {CloudFormat::XYZIRGB, 2, "Station001.xyz"},
+        {CloudFormat::XYZRGB, 1, "Station001.xyz"},
+    };
+    for (const Case& c : cases) {
+        fake = FakeCloud();
+        state.options.cloudFormat = c.format;
+        state.options.ignoreTilt = true;
+        state.options.ignoreGPS = true;
+        driver.ConvertMainList(true);
+        EXPECT_EQ(fake.textFormat, c.libraryFormat);
+        EXPECT_TRUE(fake.textFolderWasNull);
+        EXPECT_EQ(fake.applyTilt, (std::vector<int>{0, 0}));
+        EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "GetGPSCoordinates"), 0);
+        EXPECT_EQ(readText(outputs.file(c.output)), "XYZ " + std::to_string(c.libraryFormat));
+    }
+    EXPECT_FALSE(Utility::utFileExists(outputs.file("GPSCoords.csv")));
+    EXPECT_FALSE(Utility::utFileExists(outputs.file("Station001.las")));
+    EXPECT_TRUE(host.failures.empty());
+}
+
+TEST_F(CloudExportFixture, FailingStepsAreReportedAndNothingIsLeftBehind)
+{
+    for (const char* failing : {"LoadCalibrationFiles", "OpenPointCloudFile", "AutoLoadUnrectifiedImages",
+                                "ExportPointCloudFile_Normal_AsLAS"}) {
+        fake = FakeCloud();
+        fake.failingCall = failing;
+        host.failures.clear();
+        state.options.cloudFormat = CloudFormat::LAS;
+        driver.ConvertMainList(true);
+        EXPECT_EQ(fake.calls.back(), "Release") << failing;
+        ASSERT_EQ(host.failures.size(), 1u) << failing;
+        EXPECT_EQ(host.failures[0].rfind("station.q4a: Station001.q4r: ", 0), 0u) << host.failures[0];
+        EXPECT_FALSE(Utility::utFileExists(outputs.file("Station001.las"))) << failing;
+        EXPECT_TRUE(folderNames(tmp.path()).empty()) << failing;
+    }
+    // A library that cannot be had is not released.
+    theFake = nullptr;
+    fake = FakeCloud();
+    host.failures.clear();
+    driver.ConvertMainList(true);
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(host.failures.size(), 1u);
+}
+
+TEST(CloudProgress, CallbackMovesTheBarLetsEventsRunAndStops)
+{
+    ConverterState state;
+    RecordingHost host;
+    ProgressState progress(state, host);
+    progress.progressStart(true, "");
+    EXPECT_EQ(CloudExport::ProgressCB(37, &progress), 1);
+    EXPECT_EQ(host.lastPanel.position, 37);
+    EXPECT_EQ(host.eventRounds, 0);
+    EXPECT_EQ(CloudExport::ProgressCB(256, &progress), 1);
+    EXPECT_EQ(host.eventRounds, 1);
+    progress.requestStop();
+    EXPECT_EQ(CloudExport::ProgressCB(40, &progress), 0);
+}
+
+} // namespace
