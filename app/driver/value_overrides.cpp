@@ -88,6 +88,8 @@ std::string ValueOverrides::serialFolder(std::string_view serial) const
     return base + "/" + std::string(serial);
 }
 
+bool ValueOverrides::serialFolderExists(std::string_view serial) const { return isFolder(serialFolder(serial)); }
+
 std::string ValueOverrides::iniPath(std::string_view serial) const
 {
     const std::string folder = serialFolder(serial);
@@ -100,10 +102,7 @@ std::string ValueOverrides::iniPath(std::string_view serial) const
 void ValueOverrides::GetFnOvInfo(std::string_view serial, QrlPWFnCoeffsOverrideInfo& info) const
 {
     info = QrlPWFnCoeffsOverrideInfo{};
-    const std::string folder = serialFolder(serial);
-    if (!isFolder(folder))
-        return;
-    const std::string path = findFileIn(folder, iniName);
+    const std::string path = existingIniPath(serial);
     if (path.empty())
         return;
     const platform::IniFile ini(path);
@@ -120,10 +119,7 @@ void ValueOverrides::GetFnOvInfo(std::string_view serial, QrlPWFnCoeffsOverrideI
 
 double ValueOverrides::GetVAngCorrectionDeg(std::string_view serial) const
 {
-    const std::string folder = serialFolder(serial);
-    if (!isFolder(folder))
-        return 0.0;
-    const std::string path = findFileIn(folder, iniName);
+    const std::string path = existingIniPath(serial);
     if (path.empty())
         return 0.0;
     const platform::IniFile ini(path);
@@ -133,6 +129,12 @@ double ValueOverrides::GetVAngCorrectionDeg(std::string_view serial) const
         !std::isfinite(degrees))
         return 0.0;
     return degrees;
+}
+
+std::string ValueOverrides::existingIniPath(std::string_view serial) const
+{
+    const std::string folder = serialFolder(serial);
+    return isFolder(folder) ? findFileIn(folder, iniName) : std::string();
 }
 
 std::string ValueOverrides::calibrationOverride(std::string_view sourceName) const

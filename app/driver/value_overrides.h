@@ -25,7 +25,8 @@ public:
     std::string dataOverridesFolder() const;
     // DataOverrides/<serial>, whether or not it exists; empty for a serial that is not usable.
     std::string serialFolder(std::string_view serial) const;
-    // serialFolder/ValueOverrides.ini.
+    bool serialFolderExists(std::string_view serial) const;
+    // serialFolder/ValueOverrides.ini, or the existing file whose name differs only in case.
     std::string iniPath(std::string_view serial) const;
 
     // Not in use, 0 coefficients, NaN, unless the serial's file asks for its coefficients.
@@ -38,5 +39,8 @@ public:
     std::string calibrationOverride(std::string_view sourceName) const;
 
 private:
+    // The serial's settings file when it exists, else empty.
+    std::string existingIniPath(std::string_view serial) const;
+
     std::string programFolder_;
 };
