@@ -14,7 +14,7 @@
 #include "grid/raw_to_grid.h"
 #include "raw/raw_text_export.h"
 
-#include <cmath>
+#include <cstring>
 #include <limits>
 
 struct ConversionDriver::Item {
@@ -39,6 +39,12 @@ bool isColouredFormat(CloudFormat format)
 bool isTextFormat(CloudFormat format) { return format == CloudFormat::XYZ || format == CloudFormat::XYZI; }
 
 std::string codeText(const char* what, int code) { return std::string(what) + " (code " + std::to_string(code) + ")"; }
+
+// Opens answer the system's error code negated; its text says more than the number.
+std::string openFailureText(const std::string& what, int code)
+{
+    return code < -1 ? what + " (" + std::strerror(-code) + ")" : codeText(what.c_str(), code);
+}
 
 // A header-only read leaves the file's pulse-width function installed; without this the next
 // scan without a function of its own would be converted with it.
@@ -213,7 +219,7 @@ ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, con
     if (item.onDisk()) {
         const int opened = file.Open(item.sourceName.c_str(), kSourceOpenMode);
         if (opened != 0) {
-            itemFailed(item.displayName, codeText("the archive cannot be opened", opened));
+            itemFailed(item.displayName, openFailureText("the archive cannot be opened", opened));
             return Outcome::Next;
         }
         source = &file;
@@ -469,7 +475,7 @@ QLSStream* ConversionDriver::openSource(const Item& item, QLSFileStream& file)
     }
     const int opened = file.Open(item.sourceName.c_str(), kSourceOpenMode);
     if (opened != 0) {
-        itemFailed(item.displayName, codeText("cannot be opened", opened));
+        itemFailed(item.displayName, openFailureText("cannot be opened", opened));
         return nullptr;
     }
     return &file;
@@ -480,7 +486,7 @@ bool ConversionDriver::createOutput(const Item& item, QLSFileStream& output, con
     const int created = output.Open(path.c_str(), mode);
     if (created == 0)
         return true;
-    itemFailed(item.displayName, codeText(("cannot create " + path).c_str(), created));
+    itemFailed(item.displayName, openFailureText("cannot create " + path, created));
     return false;
 }
 

@@ -1,0 +1,100 @@
+// Runs QrlManager (or a copy of it) as a user would and collects its exit status and standard
+// error; makes the station archives the runs work on.
+#pragma once
+
+#include "support/temp_dir.h"
+#include "tools/q4sim/lib/raw_scan_writer.h"
+#include "tools/q4sim/lib/station_writer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace batch_test {
+
+struct RunResult {
+    int exitStatus = -1;  // -1 when the program did not exit normally
+    std::string errors;   // standard error
+    std::vector<std::string> errorLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(errors);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::set<std::string> filesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Standard error goes to a file, so the program never sees a terminal and shows no progress.
+inline RunResult runManager(const std::vector<std::string>& arguments, const std::string& program = QRL_MANAGER_PATH)
+{
+    testing_support::TempDir scratch;
+    const std::string errorsPath = scratch.file("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    RunResult result;
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+            result.exitStatus = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.errors = readFile(errorsPath);
+    return result;
+}
+
+// A small station: a raw scan, its notes, two pictures per camera U and D and their calibration.
+inline q4sim::StationSettings smallStation()
+{
+    q4sim::StationSettings station;
+    station.scan.columns = 180;
+    station.scan.pointsPerColumn = 90;
+    station.scan.passes = 2;
+    station.pictures.perCamera = 2;
+    station.pictures.width = 320;
+    station.pictures.height = 240;
+    return station;
+}
+
+} // namespace batch_test
