@@ -63,7 +63,7 @@ private:
     // The scanner's settings file, making its folder when needed; none after a message.
     std::optional<platform::IniFile> GetIniFile() const;
 
-    const ValueOverrides& overrides_;
+    ValueOverrides overrides_;
     OverrideEditorTarget target_;
     MessageSink showMessage_;
     std::string serial_;
