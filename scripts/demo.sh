@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
 # The main job on the built-in sample station: the synthetic scanner records a station in a
-# room, then QrlManager is run on its archive as a surveyor would.
+# room (cameras U and D, GPS position, a tilted instrument), then QrlManager converts its
+# archive as a surveyor would, once to LAS and once to PTX, pictures included.
 set -euo pipefail
 build_dir=${1:-build}
 out_dir=${2:-demo-output}
 mkdir -p "$out_dir"
 station="$out_dir/sample-station.q4a"
 "$build_dir/q4sim" station --out "$station" --name Station001 --columns 720 --points 400 --passes 4 \
-  --invalid 0.02 --gps 46.5197,6.6323,372
+  --invalid 0.02 --gps 46.5197,6.6323,372 --tilt 0.4,-0.25 --pictures 4 --cameras UD --checker 1
 echo "sample station written: $station ($(stat -c %s "$station") bytes)"
-"$build_dir/QrlManager" "$station" "$out_dir" LAS
+
+status=0
+for format in LAS PTX; do
+  target="$out_dir/out-${format,,}"
+  rm -rf "$target"
+  mkdir -p "$target"
+  echo
+  echo "QrlManager $station $target $format"
+  # The output folder is not made by the program; a failed item is reported on standard error.
+  if ! "$build_dir/QrlManager" "$station" "$target" "$format"; then
+    echo "QrlManager reported failures for $format (see above)"
+    status=1
+  fi
+  echo "written into $target:"
+  find "$target" -maxdepth 1 -type f -printf '  %-32f %12s bytes\n' | sort
+done
+exit $status

@@ -26,10 +26,13 @@ void BatchHost::ShowProgress(const ProgressPanel& panel)
 {
     if (!showProgress_)
         return;
-    if (!panel.visible || panel.label.empty()) {
+    if (!panel.visible) {
         endProgressLine();
         return;
     }
+    // Loops open the panel without a label; the item they start on names itself.
+    if (panel.label.empty())
+        return;
     // A terminal line is rewritten only when what it says changes.
     if (panel.label == shownLabel_ && panel.position == shownPosition_)
         return;
