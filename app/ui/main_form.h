@@ -1,0 +1,148 @@
+// The converter's main window: the file list and archive contents on the left, the output
+// formats, options and previews on the right. A thin view over the driver's lists, options and
+// conversion loop; it is the driver's host, answering with dialogs and the progress panel.
+#pragma once
+
+#include "app/driver/conversion_driver.h"
+#include "app/driver/converter_host.h"
+#include "app/driver/converter_state.h"
+#include "app/driver/list_model.h"
+#include "app/ui/window_prompts.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class ImageView;
+class SplitterBar;
+class TProgressPanel;
+
+class TMainForm : public QWidget, public ConverterHost {
+    Q_OBJECT
+public:
+    static constexpr int kStartWidth = 1090;
+    static constexpr int kStartHeight = 681;
+    static constexpr int kMinimumWidth = 760;
+    static constexpr int kMinimumHeight = 580;
+
+    explicit TMainForm(WindowPrompts prompts = WindowPrompts::dialogs(), QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The progress panel; nested starts are counted and the outermost stop closes it.
+    void progressStart(bool showBar, const QString& text);
+    bool _progressStep(int value);
+    bool _progressStep(int value, const QString& text);
+    void progressStop();
+
+    // Adds a file of a known type to the main list (negative entryIndex) or an archive entry to
+    // the contents list; the new row or -1.
+    int AddItem(const QString& path, int entryIndex);
+    // Files chosen or given from outside, as the add button adds them: the last one selected.
+    void addFiles(const QStringList& paths);
+    QString BrowseFolder(const QString& initialFolder);
+
+    // Previews of files on disk; a file that cannot be opened shows nothing.
+    void ShowQ4RPreview(const QString& path);
+    void ShowQ4IPreview(const QString& path);
+    void ShowCalPreview(const QString& path);
+
+    WindowPrompts& prompts() { return prompts_; }
+    ConverterState& state() { return state_; }
+    FileLists& lists() { return lists_; }
+    ConversionDriver& driver() { return driver_; }
+
+    // ConverterHost: what the conversion loop needs from a person.
+    std::string ChooseFolder(const std::string& initialFolder) override;
+    int QueryOverwrite(const std::string& path) override;
+    void ShowMessage(const std::string& text) override;
+    void ShowProgress(const ProgressPanel& panel) override;
+    void ProcessPendingEvents() override;
+    void ItemFailed(const std::string& item, const std::string& what) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Construction, one area of the window each.
+    QWidget* buildLeftPanel();
+    QWidget* buildFileListArea();
+    QWidget* buildContentsPanel();
+    QWidget* buildRightSide();
+    QGroupBox* buildCloudFormatGroup();
+    QGroupBox* buildOptionsGroup();
+    QGroupBox* buildImageFormatGroup();
+    QWidget* buildPreviewPanel();
+    QWidget* buildSupportPanel();
+    QWidget* buildBottomBar();
+    void connectHandlers();
+    void formCreate();
+
+    // The lists shown as their models hold them.
+    void refreshMainList();
+    void refreshContentsList();
+    void applyMainView(const MainListView& view);
+    void applyOptions();
+    void hidePreviews();
+    // Builds the asked-for preview of a file on disk; nothing for PreviewKind::None.
+    void showPreview(const PreviewRequest& request);
+    void ShowQ4RPreview(QLSStream* stream);
+    void ShowQ4IPreview(QLSStream* stream);
+    void ShowCalPreview(QLSStream* stream);
+    // Makes view the one visible preview.
+    void showOnly(QWidget* view);
+
+    // Events of the lists, their buttons and the options.
+    void lbFileListChange();
+    void lbFileListChangeCheck();
+    void lbQ4AContentsChangeCheck();
+    void lbQ4AContentsChange();
+    bool lbFileListDragDrop(QEvent* event);
+    void btnAddFileClick();
+    void btnDelFileClick();
+    void btnClearAllClick();
+    void cloudFormatChange(CloudFormat format);
+    void cbPreviewChange();
+    void btnStopLongOpClick();
+    void toggleTools();
+
+    WindowPrompts prompts_;
+    ConverterState state_;
+    FileLists lists_;
+    ConversionDriver driver_;
+
+    QWidget* pLeft_ = nullptr;
+    QListWidget* lbFileList_ = nullptr;
+    QToolButton* btnAddFile_ = nullptr;
+    QToolButton* btnDelFile_ = nullptr;
+    QToolButton* btnClearAll_ = nullptr;
+    QPushButton* btnConvert_ = nullptr;
+    QPushButton* btnConvertAll_ = nullptr;
+    QWidget* pQ4AContents_ = nullptr;
+    QListWidget* lbQ4AContents_ = nullptr;
+    QPushButton* btnConvert2_ = nullptr;
+    QPushButton* btnConvertAll2_ = nullptr;
+    SplitterBar* splitListBoxes_ = nullptr;
+    SplitterBar* splitLeft_ = nullptr;
+    QButtonGroup* cloudFormats_ = nullptr;
+    QCheckBox* cbIgnoreGPS_ = nullptr;
+    QCheckBox* cbIgnoreTilt_ = nullptr;
+    QCheckBox* cbIgnoreIncl_ = nullptr;
+    QRadioButton* rbImageJpeg_ = nullptr;
+    QRadioButton* rbImagePng_ = nullptr;
+    QRadioButton* rbImageTiff_ = nullptr;
+    QCheckBox* cbPreview_ = nullptr;
+    QWidget* pTools_ = nullptr;
+    QPlainTextEdit* mmCalFile_ = nullptr;
+    ImageView* icQ4IFile_ = nullptr;
+    ImageView* icQ4RFile_ = nullptr;
+    QWidget* pnlSupport_ = nullptr;
+    QCheckBox* cbWriteTempLog_ = nullptr;
+    TProgressPanel* pProgress_ = nullptr;
+};

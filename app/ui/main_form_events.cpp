@@ -1,0 +1,103 @@
+// Signals of the main window's controls tied to their handlers, and the handlers of the option
+// controls, the convert buttons and the tools panel's shortcut.
+#include "app/ui/main_form.h"
+
+#include "app/driver/option_handlers.h"
+#include "app/ui/progress_panel.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace {
+
+void setChoice(QAbstractButton* button, bool checked, bool enabled)
+{
+    const QSignalBlocker blocker(button);
+    button->setChecked(checked);
+    button->setEnabled(enabled);
+}
+
+} // namespace
+
+void TMainForm::connectHandlers()
+{
+    connect(lbFileList_, &QListWidget::currentRowChanged, this, &TMainForm::lbFileListChange);
+    connect(lbFileList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        lists_.mainList().setChecked(lbFileList_->row(item), item->checkState() == Qt::Checked);
+        lbFileListChangeCheck();
+    });
+    connect(lbQ4AContents_, &QListWidget::currentRowChanged, this, &TMainForm::lbQ4AContentsChange);
+    connect(lbQ4AContents_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        lists_.contentsList().setChecked(lbQ4AContents_->row(item), item->checkState() == Qt::Checked);
+        lbQ4AContentsChangeCheck();
+    });
+    connect(btnAddFile_, &QToolButton::clicked, this, &TMainForm::btnAddFileClick);
+    connect(btnDelFile_, &QToolButton::clicked, this, &TMainForm::btnDelFileClick);
+    connect(btnClearAll_, &QToolButton::clicked, this, &TMainForm::btnClearAllClick);
+
+    connect(btnConvert_, &QPushButton::clicked, this, [this] { driver_.ConvertMainList(false); });
+    connect(btnConvertAll_, &QPushButton::clicked, this, [this] { driver_.ConvertMainList(true); });
+    connect(btnConvert2_, &QPushButton::clicked, this, [this] { driver_.ConvertQ4AList(false); });
+    connect(btnConvertAll2_, &QPushButton::clicked, this, [this] { driver_.ConvertQ4AList(true); });
+
+    connect(cloudFormats_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            cloudFormatChange(static_cast<CloudFormat>(id));
+    });
+    connect(cbIgnoreGPS_, &QCheckBox::toggled, this, [this](bool on) { state_.options.ignoreGPS = on; });
+    connect(cbIgnoreTilt_, &QCheckBox::toggled, this, [this](bool on) { state_.options.ignoreTilt = on; });
+    connect(cbIgnoreIncl_, &QCheckBox::toggled, this, [this](bool on) { state_.options.ignoreIncl = on; });
+    connect(cbWriteTempLog_, &QCheckBox::toggled, this, [this](bool on) { state_.options.writeTempLog = on; });
+    const std::pair<QRadioButton*, ImageFormat> imageFormats[] = {
+        {rbImageJpeg_, ImageFormat::Jpeg}, {rbImagePng_, ImageFormat::Png}, {rbImageTiff_, ImageFormat::Tiff}};
+    for (const auto& [radio, format] : imageFormats)
+        connect(radio, &QRadioButton::toggled, this, [this, format = format](bool on) {
+            if (on)
+                state_.options.imageFormat = format;
+        });
+    connect(cbPreview_, &QCheckBox::toggled, this, &TMainForm::cbPreviewChange);
+
+    // A shortcut, so that a focused button or list does not take the space for itself first.
+    auto* toolsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), this);
+    toolsShortcut->setContext(Qt::WindowShortcut);
+    connect(toolsShortcut, &QShortcut::activated, this, &TMainForm::toggleTools);
+}
+
+void TMainForm::cloudFormatChange(CloudFormat format)
+{
+    selectCloudFormat(state_.options, format);
+    applyOptions();
+}
+
+void TMainForm::applyOptions()
+{
+    const ConverterOptions& options = state_.options;
+    // The group reports toggles itself; a format shown here is no new choice.
+    const QSignalBlocker groupBlocker(cloudFormats_);
+    setChoice(cloudFormats_->button(static_cast<int>(options.cloudFormat)), true, true);
+    setChoice(cbIgnoreGPS_, options.ignoreGPS, options.ignoreGPSEnabled);
+    setChoice(cbIgnoreTilt_, options.ignoreTilt, options.ignoreTiltEnabled);
+    setChoice(cbIgnoreIncl_, options.ignoreIncl, true);
+    setChoice(rbImageJpeg_, options.imageFormat == ImageFormat::Jpeg, options.imageJpegEnabled);
+    setChoice(rbImagePng_, options.imageFormat == ImageFormat::Png, options.imagePngEnabled);
+    setChoice(rbImageTiff_, options.imageFormat == ImageFormat::Tiff, options.imageTiffEnabled);
+    setChoice(cbPreview_, options.preview, true);
+}
+
+void TMainForm::toggleTools() { pTools_->setVisible(pTools_->isHidden()); }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lbFileList_->viewport() && lbFileListDragDrop(event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}

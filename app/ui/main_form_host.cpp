@@ -1,0 +1,41 @@
+// The main window as the conversion driver's host: the progress panel, the folder browser, the
+// overwrite question, and pending events let through while a conversion runs.
+#include "app/ui/main_form.h"
+
+#include "app/ui/progress_panel.h"
+
+#include <QCoreApplication>
+
+void TMainForm::progressStart(bool showBar, const QString& text)
+{
+    driver_.progress().progressStart(showBar, text.toStdString());
+}
+
+bool TMainForm::_progressStep(int value) { return driver_.progress().progressStep(value); }
+
+bool TMainForm::_progressStep(int value, const QString& text)
+{
+    return driver_.progress().progressStep(value, text.toStdString());
+}
+
+void TMainForm::progressStop() { driver_.progress().progressStop(); }
+
+void TMainForm::btnStopLongOpClick() { driver_.progress().requestStop(); }
+
+QString TMainForm::BrowseFolder(const QString& initialFolder) { return prompts_.browseFolder(this, initialFolder); }
+
+std::string TMainForm::ChooseFolder(const std::string& initialFolder)
+{
+    return BrowseFolder(QString::fromStdString(initialFolder)).toStdString();
+}
+
+int TMainForm::QueryOverwrite(const std::string& path) { return prompts_.queryOverwrite(QString::fromStdString(path)); }
+
+void TMainForm::ShowMessage(const std::string& text) { prompts_.message(this, QString::fromStdString(text)); }
+
+void TMainForm::ShowProgress(const ProgressPanel& panel) { pProgress_->display(panel); }
+
+void TMainForm::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+// A file that cannot be converted is skipped without a word in the window; the run goes on.
+void TMainForm::ItemFailed(const std::string&, const std::string&) {}

@@ -1,0 +1,36 @@
+// Prompts that answer as a test scripts them, and remember what they were asked.
+#pragma once
+
+#include "app/ui/window_prompts.h"
+
+#include <QString>
+#include <QStringList>
+
+struct ScriptedPrompts {
+    QStringList filesToOpen;
+    QString folder;
+    bool confirmAnswer = false;
+    int overwriteAnswer = 7;
+
+    int openCount = 0;
+    QStringList confirmTexts;
+    QStringList messages;
+
+    // The prompts refer to this object, which must outlive them.
+    WindowPrompts prompts()
+    {
+        WindowPrompts p;
+        p.openFiles = [this](QWidget*) {
+            ++openCount;
+            return filesToOpen;
+        };
+        p.browseFolder = [this](QWidget*, const QString&) { return folder; };
+        p.confirm = [this](QWidget*, const QString& text) {
+            confirmTexts.append(text);
+            return confirmAnswer;
+        };
+        p.queryOverwrite = [this](const QString&) { return overwriteAnswer; };
+        p.message = [this](QWidget*, const QString& text) { messages.append(text); };
+        return p;
+    }
+};
