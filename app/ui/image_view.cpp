@@ -1,4 +1,4 @@
-// Pictures larger than the view are scaled down smoothly; smaller ones keep their pixels.
+// Pictures are scaled smoothly to the view's size, keeping their proportions.
 #include "app/ui/image_view.h"
 
 #include <QPainter>
@@ -27,8 +27,7 @@ void ImageView::paintEvent(QPaintEvent*)
     if (image_.isNull())
         return;
     QSize shown = image_.size();
-    if (shown.width() > width() || shown.height() > height())
-        shown.scale(size(), Qt::KeepAspectRatio);
+    shown.scale(size(), Qt::KeepAspectRatio);
     QRect target(QPoint(), shown);
     target.moveCenter(rect().center());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -1,4 +1,4 @@
-// A picture shown whole inside its view, scaled down to fit and centred, never stretched.
+// A picture shown whole inside its view, scaled to fit and centred, never distorted.
 #pragma once
 
 #include <QImage>
