@@ -56,38 +56,29 @@ std::unique_ptr<TOLEImage> TOLEImage::AllocPicture(bool with32Bits, int width, i
 
 std::unique_ptr<TOLEImage> TOLEImage::LoadPicture(const std::string& path, int angle)
 {
-    std::unique_ptr<TOLEImage> image;
-    {
-        // The decoded rows live only until the raster is filled.
-        platform::RgbImage decoded;
-        if (platform::readPicture(path, decoded) != 0)
-            return nullptr;
-        const QuarterTurn turn{angle, decoded.width, decoded.height};
-        image = turn.turns() ? AllocPicture(false, decoded.height, decoded.width)
-                             : AllocPicture(false, decoded.width, decoded.height);
-        if (!image)
-            return nullptr;
-        const uint8_t* in = decoded.pixels.data();
-        for (int y = 0; y < decoded.height; ++y)
-            for (int x = 0; x < decoded.width; ++x, in += 3) {
-                const auto [tx, ty] = turn.target(x, y);
-                uint8_t* out = image->pixelAddress(tx, ty);
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            }
-    }
+    platform::RgbImage decoded;
+    if (platform::readPicture(path, decoded) != 0)
+        return nullptr;
+    const QuarterTurn turn{angle, decoded.width, decoded.height};
+    std::unique_ptr<TOLEImage> image = turn.turns() ? AllocPicture(false, decoded.height, decoded.width)
+                                                    : AllocPicture(false, decoded.width, decoded.height);
+    if (!image)
+        return nullptr;
+    const uint8_t* in = decoded.pixels.data();
+    for (int y = 0; y < decoded.height; ++y)
+        for (int x = 0; x < decoded.width; ++x, in += 3) {
+            const auto [tx, ty] = turn.target(x, y);
+            uint8_t* out = image->pixelAddress(tx, ty);
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
     return image;
 }
 
-uint8_t* TOLEImage::pixelAddress(int x, int y)
+size_t TOLEImage::pixelOffset(int x, int y) const
 {
-    return rows_.data() + size_t(height_ - 1 - y) * size_t(bytesPerRow_) + size_t(x) * size_t(bitsPerPixel_ / 8);
-}
-
-const uint8_t* TOLEImage::pixelAddress(int x, int y) const
-{
-    return const_cast<TOLEImage*>(this)->pixelAddress(x, y);
+    return size_t(height_ - 1 - y) * size_t(bytesPerRow_) + size_t(x) * size_t(bitsPerPixel_ / 8);
 }
 
 bool TOLEImage::contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
@@ -96,7 +87,7 @@ int TOLEImage::GetPixel(int x, int y) const
 {
     if (!contains(x, y) || (bitsPerPixel_ != 24 && bitsPerPixel_ != 32))
         return kDefaultColour;
-    const uint8_t* p = pixelAddress(x, y);
+    const uint8_t* p = rows_.data() + pixelOffset(x, y);
     const uint32_t fourth = bitsPerPixel_ == 32 ? uint32_t{p[3]} << 24 : 0;
     return int(fourth | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]});
 }

@@ -3,6 +3,7 @@
 // or BMP files, written as BMP, with whole-picture brightness, contrast and gamma.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,9 +45,9 @@ private:
     TOLEImage(int width, int height, int bitsPerPixel);
 
     bool contains(int x, int y) const;
-    // The first stored byte of pixel (x, y), which must lie inside the picture.
-    uint8_t* pixelAddress(int x, int y);
-    const uint8_t* pixelAddress(int x, int y) const;
+    // Where the first stored byte of pixel (x, y) lies; the pixel must be inside the picture.
+    size_t pixelOffset(int x, int y) const;
+    uint8_t* pixelAddress(int x, int y) { return rows_.data() + pixelOffset(x, y); }
     // Every pixel through GetPixel, each channel through transform (then truncated and limited
     // to 0 ... 255), written back with a fourth byte of 0; rasters of other depths unchanged.
     template <typename ChannelTransform>
