@@ -13,6 +13,8 @@ struct ScriptedPrompts {
     int overwriteAnswer = 7;
 
     int openCount = 0;
+    QStringList foldersOffered;
+    QStringList overwriteQuestions;
     QStringList confirmTexts;
     QStringList messages;
 
@@ -24,12 +26,18 @@ struct ScriptedPrompts {
             ++openCount;
             return filesToOpen;
         };
-        p.browseFolder = [this](QWidget*, const QString&) { return folder; };
+        p.browseFolder = [this](QWidget*, const QString& initialFolder) {
+            foldersOffered.append(initialFolder);
+            return folder;
+        };
         p.confirm = [this](QWidget*, const QString& text) {
             confirmTexts.append(text);
             return confirmAnswer;
         };
-        p.queryOverwrite = [this](const QString&) { return overwriteAnswer; };
+        p.queryOverwrite = [this](const QString& path) {
+            overwriteQuestions.append(path);
+            return overwriteAnswer;
+        };
         p.message = [this](QWidget*, const QString& text) { messages.append(text); };
         return p;
     }

@@ -1,0 +1,108 @@
+// Conversions started from the window's buttons: the folder asked for, outputs written, the
+// overwrite question on a second run, and the stop button pressed while a run goes on.
+#include "app/ui/main_form.h"
+#include "scripted_prompts.h"
+#include "station_fixture.h"
+#include "ui_test_registry.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+class ConversionTest : public QObject {
+    Q_OBJECT
+
+    struct Window {
+        ScriptedPrompts answers;
+        TMainForm form{answers.prompts()};
+
+        Window(const StationFixture& station, const QString& outputFolder)
+        {
+            answers.filesToOpen = {station.archivePath()};
+            answers.folder = outputFolder;
+            click("btnAddFile");
+        }
+        void click(const char* name) { form.findChild<QAbstractButton*>(QString::fromLatin1(name))->click(); }
+        bool panelHidden() const { return form.findChild<QWidget*>(QStringLiteral("pProgress"))->isHidden(); }
+    };
+
+    static QStringList filesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+
+    StationFixture station_;
+
+private slots:
+    void initTestCase() { QVERIFY(station_.written); }
+
+    void convertAllAsksForAFolderOnce()
+    {
+        const QString out = station_.path("grids");
+        QVERIFY(QDir().mkpath(out));
+        Window w(station_, out);
+
+        w.answers.folder.clear();
+        w.click("btnConvertAll");
+        QCOMPARE(w.answers.foldersOffered, QStringList{QDir(station_.path("")).path() + '/'});
+        QVERIFY(filesIn(out).isEmpty());
+
+        w.answers.folder = out;
+        w.click("btnConvertAll");
+        QVERIFY(filesIn(out).contains(QStringLiteral("Station001.q4s")));
+        QVERIFY(w.panelHidden());
+        QVERIFY(w.answers.overwriteQuestions.isEmpty());
+
+        // The next run starts in the folder chosen last and asks before replacing.
+        w.answers.overwriteAnswer = 2;
+        w.click("btnConvertAll");
+        QCOMPARE(w.answers.foldersOffered.last(), out);
+        QCOMPARE(w.answers.overwriteQuestions.size(), 1);
+        QVERIFY(w.answers.overwriteQuestions.first().startsWith(out));
+        QVERIFY(w.panelHidden());
+    }
+
+    void contentsEntriesConvertOnTheirOwn()
+    {
+        const QString out = station_.path("pictures");
+        QVERIFY(QDir().mkpath(out));
+        Window w(station_, out);
+        auto* contents = w.form.findChild<QListWidget*>(QStringLiteral("lbQ4AContents"));
+        const QList<QListWidgetItem*> picture =
+            contents->findItems(QStringLiteral("Station001-U000000000.q4i"), Qt::MatchExactly);
+        QCOMPARE(picture.size(), 1);
+        picture.first()->setCheckState(Qt::Checked);
+        w.form.findChild<QAbstractButton*>(QStringLiteral("rbImagePng"))->click();
+
+        w.click("btnConvert2");
+        QCOMPARE(filesIn(out), QStringList{"Station001-U000000000.png"});
+    }
+
+    void stopButtonEndsTheRun()
+    {
+        const QString out = station_.path("stopped");
+        QVERIFY(QDir().mkpath(out));
+        Window w(station_, out);
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        QString stopText;
+        // Runs at the run's first look at pending events, as a press of the button would.
+        QTimer::singleShot(0, &w.form, [&w, &stopText] {
+            auto* stop = w.form.findChild<QAbstractButton*>(QStringLiteral("btnStopLongOp"));
+            if (stop->isVisible())
+                stop->click();
+            stopText = stop->text();
+        });
+        w.click("btnConvertAll");
+        QCOMPARE(stopText, QStringLiteral("Cancel (aborting...)"));
+        QVERIFY(w.form.state().stopRequested);
+        QVERIFY(!filesIn(out).contains(QStringLiteral("Station001.q4s")));
+        QVERIFY(w.panelHidden());
+    }
+};
+
+QRL_UI_TEST(ConversionTest);
+
+#include "conversion_test.moc"
