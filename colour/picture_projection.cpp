@@ -46,31 +46,6 @@ bool TPictureCamera::Set(const TQrlCalibrationFile& calibration, const MtxLib::T
     return true;
 }
 
-bool TPictureCamera::SampledPixel(double x, double y, double z, int width, int height, int& px,
-                                  int& py) const
-{
-    const double(&t)[3][4] = transform;
-    const double zc = t[2][0] * x + t[2][1] * y + t[2][2] * z + t[2][3];
-    if (!(zc > 0))
-        return false;
-    const double xc = t[0][0] * x + t[0][1] * y + t[0][2] * z + t[0][3];
-    const double yc = t[1][0] * x + t[1][1] * y + t[1][2] * z + t[1][3];
-    const double xn = xc / zc, yn = yc / zc;
-    // Far outside the picture the distortion model folds back into it; such points are
-    // refused before it is applied.
-    const double undistortedU = fx * xn + cx, undistortedV = fy * yn + cy;
-    if (!(undistortedU >= 0 && undistortedU <= width && undistortedV >= 0 && undistortedV <= height))
-        return false;
-    double xd, yd;
-    distortion.Apply(xn, yn, xd, yd);
-    const double u = fx * xd + cx, v = fy * yd + cy;
-    if (!(u >= 0 && u < width && v >= 0 && v < height))
-        return false;
-    px = static_cast<int>(std::floor(u + 0.5));
-    py = static_cast<int>(std::floor(v + 0.5));
-    return px < width && py < height;
-}
-
 void colourProjectGridIntoPicture(const TLoadedGrid& grid, const TPictureCamera& camera,
                                   const ImageIO::TOLEImage& picture, uint32_t pictureIndex,
                                   TColourSamples& samples)
