@@ -111,10 +111,16 @@ int main()
         fail("loading the station", result);
     const double loadedPeak = statusMegabytes("VmHWM:");
 
+    // As the converter asks for it: plain averages; then brought to a reference picture.
     const QrlPointCloudColorizeFromImagesParams params{0, 0, nullptr};
     const double colourise = bench::bestSeconds(station.runs, [&] { result = cloud->ColorizeFromImages(&params); });
     if (result != 1)
         fail("colourisation", result);
+    const std::u16string reference = utf16(q4sim::pictureName(name, 'U', 0) + ".jpeg");
+    cloud->SetReferenceImageForColorCalibration(reference.c_str());
+    const double equalise = bench::bestSeconds(station.runs, [&] { result = cloud->ColorizeFromImages(&params); });
+    if (result != S_OK)
+        fail("colourisation onto a reference picture", result);
     const double peak = statusMegabytes("VmHWM:");
     cloud->Release();
 
@@ -128,8 +134,11 @@ int main()
                 station.settings.pointsPerColumn, pictures, width, height, station.runs);
     std::printf("%-38s %8.3f s %10.2f M projections/s\n", "colourisation (projection and blending)", colourise,
                 projections / colourise / 1e6);
-    std::printf("%-38s %8.3f s   ratio colourisation/baseline %.1f  (%lld)\n", "baseline: grid bytes read per picture",
-                baseline, colourise / baseline, static_cast<long long>(checksum % 10));
+    std::printf("%-38s %8.3f s %10.2f M projections/s\n", "the same onto a reference picture", equalise,
+                projections / equalise / 1e6);
+    std::printf("%-38s %8.3f s   ratio colourisation/baseline %.1f, onto a reference %.1f  (%lld)\n",
+                "baseline: grid bytes read per picture", baseline, colourise / baseline, equalise / baseline,
+                static_cast<long long>(checksum % 10));
     std::printf("peak memory%s: %.0f MB before loading, %.0f MB with grid and pictures loaded, %.0f MB after colourisation\n",
                 peakReset ? "" : " (peak not reset: includes making the station)", before, loadedPeak, peak);
     return 0;
