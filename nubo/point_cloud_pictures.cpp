@@ -114,6 +114,24 @@ int cameraIndex(char16_t camera)
     return -1;
 }
 
+// Decodes the picture and appends it, with a copy of the camera's matrix A, to the camera's set
+// of sets (one per camera U, D, E); a picture of another letter is read and dropped.
+HRESULT loadPictureInto(TPictureSet* sets, const std::unique_ptr<TQrlCalibrationFile>* calibrations, char16_t camera,
+                        const std::string& path, int angle)
+{
+    std::unique_ptr<ImageIO::TOLEImage> picture = ImageIO::TOLEImage::LoadPicture(path, angle);
+    if (!picture)
+        return E_FAIL;
+    const int i = cameraIndex(camera);
+    if (i < 0)
+        return 0;
+    TImageRecord record{path, std::move(picture), {}, {}};
+    if (calibrations[i])
+        calibrations[i]->Get_A_Mtx(record.cameraMatrix);
+    sets[i].push_back(std::move(record));
+    return 0;
+}
+
 } // namespace
 
 HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t* folder, const NuboProgressCBDef* progress)
@@ -151,20 +169,9 @@ HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t* folder, con
 
 HRESULT IQrlPointCloudImp::LoadUnrectifiedImage(char16_t camera, const std::string& path)
 {
-    return answerWithoutThrowing([&]() -> HRESULT {
-        // E pictures are stored turned a quarter clockwise.
-        std::unique_ptr<ImageIO::TOLEImage> picture = ImageIO::TOLEImage::LoadPicture(path, camera == u'E' ? 90 : 0);
-        if (!picture)
-            return E_FAIL;
-        const int i = cameraIndex(camera);
-        if (i < 0)
-            return 0;
-        TImageRecord record{path, std::move(picture), {}, {}};
-        if (calibration_[i])
-            calibration_[i]->Get_A_Mtx(record.cameraMatrix);
-        unrectified_[i].push_back(std::move(record));
-        return 0;
-    });
+    // E pictures are stored turned a quarter clockwise.
+    return answerWithoutThrowing(
+        [&] { return loadPictureInto(unrectified_, calibration_, camera, path, camera == u'E' ? 90 : 0); });
 }
 
 HRESULT IQrlPointCloudImp::AutoLoadRectifiedImages(const char16_t* folder, const NuboProgressCBDef*)
@@ -196,19 +203,8 @@ HRESULT IQrlPointCloudImp::AutoLoadRectifiedImages(const char16_t* folder, const
 
 HRESULT IQrlPointCloudImp::LoadRectifiedImage(char16_t camera, const std::string& path)
 {
-    return answerWithoutThrowing([&]() -> HRESULT {
-        std::unique_ptr<ImageIO::TOLEImage> picture = ImageIO::TOLEImage::LoadPicture(path, 0);
-        if (!picture)
-            return E_FAIL;
-        const int i = cameraIndex(camera);
-        if (i < 0)
-            return 0;
-        TImageRecord record{path, std::move(picture), {}, {}};
-        if (calibration_[i])
-            calibration_[i]->Get_A_Mtx(record.cameraMatrix);
-        rectified_[i].push_back(std::move(record));
-        return 0;
-    });
+    // Rectified copies are kept as the colourisation samples them, E pictures too.
+    return answerWithoutThrowing([&] { return loadPictureInto(rectified_, calibration_, camera, path, 0); });
 }
 
 HRESULT IQrlPointCloudImp::RectifyImages(const NuboProgressCBDef* progress)
