@@ -29,7 +29,8 @@ struct TColourisation {
 const TImageRecord* colourFindReferencePicture(const TPictureSet* sets, const std::string& reference);
 
 // Colours the points into out (the grid's size, no point coloured); E_FAIL for a grid of more
-// than 2^32 - 1 points. A projection cut short by
+// than 2^32 - 1 points, and ends the projection with E_FAIL at a picture whose camera matrix is
+// not 3 x 3. A projection cut short by
 // the progress callback (QRLNUBO_ABORTED) or by a picture name that does not decode (its code)
 // still colours from the samples taken so far. Result: 1 after plain averages (also when the
 // reference picture gave no sample), else how the projection ended (0 when it completed).
