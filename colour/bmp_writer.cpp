@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 
 #include <cerrno>
+#include <cstdio>
 
 namespace ImageIO {
 
@@ -45,17 +46,29 @@ int writeWindowsBmp(const std::string& path, const BmpRaster& raster)
     put32(info + 24, kPixelsPerMetre);
     put32(info + 28, kPixelsPerMetre);
 
-    const int file = platform::openFile(path.c_str(), platform::Access::ReadWrite, platform::Creation::CreateNew);
-    if (file == platform::invalidFile)
-        return -platform::lastError();
+    // Written beside the target and renamed over it: a rectification run again replaces its
+    // earlier pictures, and a failed write never leaves a damaged one under path.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string temporary = platform::createTempFile(folder, ".bmp-");
+    if (temporary.empty())
+        return -(platform::lastError() ? platform::lastError() : EIO);
+    const int file = platform::openFile(temporary.c_str(), platform::Access::Write, platform::Creation::OpenExisting);
+    if (file == platform::invalidFile) {
+        const int error = platform::lastError();
+        platform::deleteFile(temporary.c_str());
+        return -error;
+    }
     int result = 0;
     if (platform::writeFile(file, header, sizeof header) != int64_t(sizeof header) ||
         platform::writeFile(file, raster.rows, imageSize) != int64_t(imageSize))
         result = -(platform::lastError() ? platform::lastError() : EIO);
     if (platform::closeFile(file) != 0 && result == 0)
         result = -platform::lastError();
+    if (result == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+        result = -errno;
     if (result != 0)
-        platform::deleteFile(path.c_str());
+        platform::deleteFile(temporary.c_str());
     return result;
 }
 

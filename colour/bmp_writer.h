@@ -15,8 +15,8 @@ struct BmpRaster {
     const uint8_t* rows = nullptr;  // bytesPerRow x height bytes, last picture row first
 };
 
-// Creates the file, which must not exist yet: 0, or the negated error code of the failed
-// creation or write (a file cut short by a failed write is removed).
+// Creates or replaces the file: 0, or the negated error code of the failed creation or write,
+// which leaves an existing file as it was.
 int writeWindowsBmp(const std::string& path, const BmpRaster& raster);
 
 } // namespace ImageIO

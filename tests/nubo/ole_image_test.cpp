@@ -220,12 +220,12 @@ TEST(OleImage, BmpFilesReadBackAsWrittenAndAreNeverReplaced)
             for (int x = 0; x < 5; ++x)
                 EXPECT_EQ(colourRef(back, x, y), image->GetPixel(x, y) & 0xFFFFFF) << x << "," << y;
 
-        // An existing file is an error, and stays as it was.
+        // A second save replaces the picture: rectifying again must not leave the old one.
         auto other = filled(with32Bits, 2, 2, 0);
-        EXPECT_LT(other->SavePictureAsWindowsBMP(path), 0);
+        EXPECT_EQ(other->SavePictureAsWindowsBMP(path), 0);
         platform::RgbImage again;
         ASSERT_EQ(platform::readPicture(path, again), 0);
-        EXPECT_EQ(again.width, 5);
+        EXPECT_EQ(again.width, 2);
     }
     EXPECT_LT(filled(false, 2, 2, 0)->SavePictureAsWindowsBMP(dir.file("no/such/folder.bmp")), 0);
 }
