@@ -96,19 +96,22 @@ void ConversionDriver::startRun()
     runEnded_ = false;
 }
 
+std::string ConversionDriver::chooseOutputFolder(const std::string& firstFolder)
+{
+    if (state_.batchMode)
+        return state_.batchOutputFolder;
+    return progress_.host().ChooseFolder(state_.lastOutputFolder.empty() ? firstFolder : state_.lastOutputFolder);
+}
+
 void ConversionDriver::ConvertMainList(bool all)
 {
     startRun();
     const std::vector<ListItem> collected = all ? lists_.mainList().items() : lists_.mainList().checkedItems();
     if (collected.empty())
         return;
-    std::string folder = state_.batchOutputFolder;
-    if (!state_.batchMode) {
-        folder = progress_.host().ChooseFolder(state_.lastOutputFolder.empty() ? collected.front().tagString
-                                                                                : state_.lastOutputFolder);
-        if (folder.empty())
-            return;
-    }
+    const std::string folder = chooseOutputFolder(collected.front().tagString);
+    if (folder.empty())
+        return;
     state_.lastOutputFolder = folder;
     ConvertListItems(&collected, nullptr, folder);
     WriteGPSCoordsFile(state_.lastOutputFolder);
@@ -128,10 +131,7 @@ void ConversionDriver::ConvertQ4AList(bool all)
     QLSArchiveFileReader archive(&file);
     if (archive.Read() != 0)
         return;
-    const std::string folder = state_.batchMode ? state_.batchOutputFolder
-                                                : progress_.host().ChooseFolder(state_.lastOutputFolder.empty()
-                                                                                    ? archiveItem->tagString
-                                                                                    : state_.lastOutputFolder);
+    const std::string folder = chooseOutputFolder(archiveItem->tagString);
     if (folder.empty())
         return;
     state_.lastOutputFolder = folder;

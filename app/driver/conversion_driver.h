@@ -69,6 +69,9 @@ private:
     struct Item;
 
     void startRun();
+    // Batch mode's folder, or the one the host's dialog gives (empty when cancelled), starting at
+    // the last one chosen or else at firstFolder.
+    std::string chooseOutputFolder(const std::string& firstFolder);
     Outcome convertItem(const Item& item, const std::string& outputFolder);
     Outcome convertArchive(const Item& item, const std::string& outputFolder);
     Outcome convertRawScan(const Item& item, const std::string& outputFolder);
