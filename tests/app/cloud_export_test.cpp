@@ -317,3 +317,38 @@ TEST(CloudProgress, CallbackMovesTheBarLetsEventsRunAndStops)
 }
 
 } // namespace
+
+namespace {
+
+// The real library on a station with a position: its GPS line is kept unless GPS is ignored.
+TEST(CloudExportWithLibrary, IgnoreGpsLeavesTheStationOutOfTheGpsFile)
+{
+    testing_support::TempDir sources;
+    q4sim::StationSettings station;
+    station.scan.columns = 92;
+    station.scan.pointsPerColumn = 45;
+    station.scan.gps = {true, 46.5197, 6.6323, 372};
+    station.pictures.perCamera = 2;
+    station.pictures.width = 320;
+    station.pictures.height = 240;
+    ASSERT_EQ(q4sim::writeStationFile(station, sources.file("station.q4a").c_str()), 0);
+    for (bool ignoreGps : {false, true}) {
+        testing_support::TempDir outputs;
+        ConverterState state;
+        FileLists lists;
+        RecordingHost host;
+        ConversionDriver driver(state, lists, host, ValueOverrides(sources.path()));
+        lists.AddItem(sources.file("station.q4a"), -1);
+        lists.selectMain(0, false);
+        state.batchMode = true;
+        state.batchOutputFolder = outputs.path();
+        state.options.cloudFormat = CloudFormat::LAS;
+        state.options.ignoreGPS = ignoreGps;
+        driver.ConvertMainList(true);
+        EXPECT_TRUE(host.failures.empty()) << host.failures.front();
+        EXPECT_TRUE(Utility::utFileExists(outputs.file("Station001.las")));
+        EXPECT_EQ(Utility::utFileExists(outputs.file("GPSCoords.csv")), !ignoreGps);
+    }
+}
+
+} // namespace
