@@ -79,8 +79,9 @@ QHBoxLayout* buttonRow(QPushButton* first, QPushButton* second)
 
 } // namespace
 
-TMainForm::TMainForm(WindowPrompts prompts, QWidget* parent)
-    : QWidget(parent), prompts_(std::move(prompts)), driver_(state_, lists_, *this)
+TMainForm::TMainForm(WindowPrompts prompts, ValueOverrides overrides, QWidget* parent)
+    : QWidget(parent), prompts_(std::move(prompts)), overrides_(std::move(overrides)),
+      driver_(state_, lists_, *this, overrides_)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral(" (64bit)"));
@@ -300,12 +301,12 @@ QWidget* TMainForm::buildSupportPanel()
     pnlSupport_ = panel;
     panel->setFixedWidth(kSupportPanelWidth);
     auto* group = named<QGroupBox>("gbSupport", QStringLiteral("SUPPORT"));
-    auto* btnColorParamsOverride = named<QPushButton>("btnColorParamsOverride", QStringLiteral("Pulse Width Adj Params"));
+    btnColorParamsOverride_ = named<QPushButton>("btnColorParamsOverride", QStringLiteral("Pulse Width Adj Params"));
     cbWriteTempLog_ = named<QCheckBox>("cbWriteTempLog", QStringLiteral("Write Temperature Log"));
     cbWriteTempLog_->setChecked(state_.options.writeTempLog);
 
     auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(btnColorParamsOverride);
+    groupLayout->addWidget(btnColorParamsOverride_);
     groupLayout->addWidget(cbWriteTempLog_);
     groupLayout->addStretch(1);
     auto* layout = new QVBoxLayout(panel);

@@ -7,6 +7,7 @@
 #include "app/driver/converter_host.h"
 #include "app/driver/converter_state.h"
 #include "app/driver/list_model.h"
+#include "app/driver/value_overrides.h"
 #include "app/ui/window_prompts.h"
 
 #include <QWidget>
@@ -32,7 +33,9 @@ public:
     static constexpr int kMinimumWidth = 760;
     static constexpr int kMinimumHeight = 580;
 
-    explicit TMainForm(WindowPrompts prompts = WindowPrompts::dialogs(), QWidget* parent = nullptr);
+    // overrides: where the per-scanner override files are looked for (tests give their own folder).
+    explicit TMainForm(WindowPrompts prompts = WindowPrompts::dialogs(), ValueOverrides overrides = ValueOverrides(),
+                       QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The progress panel; nested starts are counted and the outermost stop closes it.
@@ -110,9 +113,12 @@ private:
     void cloudFormatChange(CloudFormat format);
     void cbPreviewChange();
     void btnStopLongOpClick();
+    // Opens the pulse-width override editor for the selected archive's scanner.
+    void btnColorParamsOverrideClick();
     void toggleTools();
 
     WindowPrompts prompts_;
+    ValueOverrides overrides_;
     ConverterState state_;
     FileLists lists_;
     ConversionDriver driver_;
@@ -143,6 +149,7 @@ private:
     ImageView* icQ4IFile_ = nullptr;
     ImageView* icQ4RFile_ = nullptr;
     QWidget* pnlSupport_ = nullptr;
+    QPushButton* btnColorParamsOverride_ = nullptr;
     QCheckBox* cbWriteTempLog_ = nullptr;
     TProgressPanel* pProgress_ = nullptr;
 };

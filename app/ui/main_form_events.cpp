@@ -3,7 +3,7 @@
 #include "app/ui/main_form.h"
 
 #include "app/driver/option_handlers.h"
-#include "app/ui/progress_panel.h"
+#include "app/ui/equaliz_params_override.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -65,6 +65,7 @@ void TMainForm::connectHandlers()
                 state_.options.imageFormat = format;
         });
     connect(cbPreview_, &QCheckBox::toggled, this, &TMainForm::cbPreviewChange);
+    connect(btnColorParamsOverride_, &QPushButton::clicked, this, &TMainForm::btnColorParamsOverrideClick);
 
     // A shortcut, so that a focused button or list does not take the space for itself first.
     auto* toolsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), this);
@@ -91,6 +92,18 @@ void TMainForm::applyOptions()
     setChoice(rbImagePng_, options.imageFormat == ImageFormat::Png, options.imagePngEnabled);
     setChoice(rbImageTiff_, options.imageFormat == ImageFormat::Tiff, options.imageTiffEnabled);
     setChoice(cbPreview_, options.preview, true);
+}
+
+void TMainForm::btnColorParamsOverrideClick()
+{
+    OverrideEditorTarget target;
+    const std::string problem = findOverrideEditorTarget(lists_, target);
+    if (!problem.empty()) {
+        ShowMessage(problem);
+        return;
+    }
+    TEqualizParamsOverride editor(overrides_, target, [this](const std::string& text) { ShowMessage(text); }, this);
+    editor.exec();
 }
 
 void TMainForm::toggleTools() { pTools_->setVisible(pTools_->isHidden()); }
