@@ -245,8 +245,6 @@ bool ConversionDriver::beginItem(const Item& item)
 
 bool ConversionDriver::mayWrite(const std::string& outputPath)
 {
-    if (state_.batchMode || !Utility::utFileExists(outputPath))
-        return true;
     const int answer = CanOverwriteFile(outputPath);
     if (answer == owCancel)
         runEnded_ = true;
