@@ -15,7 +15,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,9 +43,6 @@ public:
     bool _progressStep(int value, const QString& text);
     void progressStop();
 
-    // Adds a file of a known type to the main list (negative entryIndex) or an archive entry to
-    // the contents list; the new row or -1.
-    int AddItem(const QString& path, int entryIndex);
     // Files chosen or given from outside, as the add button adds them: the last one selected.
     void addFiles(const QStringList& paths);
     QString BrowseFolder(const QString& initialFolder);
@@ -56,10 +52,8 @@ public:
     void ShowQ4IPreview(const QString& path);
     void ShowCalPreview(const QString& path);
 
-    WindowPrompts& prompts() { return prompts_; }
     ConverterState& state() { return state_; }
     FileLists& lists() { return lists_; }
-    ConversionDriver& driver() { return driver_; }
 
     // ConverterHost: what the conversion loop needs from a person.
     std::string ChooseFolder(const std::string& initialFolder) override;

@@ -12,9 +12,9 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
-#include <QPushButton>
 
 namespace {
 
@@ -29,10 +29,7 @@ void showModel(QListWidget* widget, const ListModel& model)
         row->setCheckState(item.checked ? Qt::Checked : Qt::Unchecked);
         row->setToolTip(QString::fromStdString(item.path()));
     }
-    if (model.selectedIndex() >= 0)
-        widget->setCurrentRow(model.selectedIndex());
-    else
-        widget->setCurrentRow(-1);
+    widget->setCurrentRow(model.selectedIndex());
     widget->setUpdatesEnabled(true);
 }
 
@@ -65,18 +62,6 @@ bool holdsArchive(const QStringList& files)
 }
 
 } // namespace
-
-int TMainForm::AddItem(const QString& path, int entryIndex)
-{
-    const int row = lists_.AddItem(path.toStdString(), entryIndex);
-    if (row >= 0) {
-        if (entryIndex < 0)
-            refreshMainList();
-        else
-            refreshContentsList();
-    }
-    return row;
-}
 
 void TMainForm::addFiles(const QStringList& paths)
 {

@@ -23,7 +23,7 @@ struct StationFixture {
         settings.scan.columns = 64;
         settings.scan.pointsPerColumn = 60;
         settings.pictures.perCamera = 1;
-        settings.pictures.cameras = "U";
+        settings.pictures.cameras = std::string(1, 'U');
         written = q4sim::writeStationFile(settings, archive.c_str()) == q4sim::kWritten;
     }
 
