@@ -61,6 +61,7 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowProgress(const ProgressPanel& panel) override;
     void ProcessPendingEvents() override;
+    void MainListChanged(const MainListView& view) override;
     void ItemFailed(const std::string& item, const std::string& what) override;
 
 protected:

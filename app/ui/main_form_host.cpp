@@ -37,5 +37,11 @@ void TMainForm::ShowProgress(const ProgressPanel& panel) { pProgress_->display(p
 
 void TMainForm::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
+void TMainForm::MainListChanged(const MainListView& view)
+{
+    refreshMainList();
+    applyMainView(view);
+}
+
 // A file that cannot be converted is skipped without a word in the window; the run goes on.
 void TMainForm::ItemFailed(const std::string&, const std::string&) {}

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +63,26 @@ private slots:
         QCOMPARE(w.answers.overwriteQuestions.size(), 1);
         QVERIFY(w.answers.overwriteQuestions.first().startsWith(out));
         QVERIFY(w.panelHidden());
+    }
+
+    void theArchiveBeingConvertedIsShown()
+    {
+        const QString out = station_.path("shown");
+        const QString second = station_.path("Second.q4a");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QFile::exists(second) || QFile::copy(station_.archivePath(), second));
+        Window w(station_, out);
+        w.answers.filesToOpen = {second};
+        w.click("btnAddFile");
+        auto* files = w.form.findChild<QListWidget*>(QStringLiteral("lbFileList"));
+        QCOMPARE(files->currentRow(), 1);
+
+        files->item(0)->setCheckState(Qt::Checked);
+        w.click("btnConvert");
+        QVERIFY(filesIn(out).contains(QStringLiteral("Station001.q4s")));
+        QCOMPARE(files->currentRow(), 0);
+        QCOMPARE(files->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(w.form.findChild<QListWidget*>(QStringLiteral("lbQ4AContents"))->count(), 5);
     }
 
     void contentsEntriesConvertOnTheirOwn()
