@@ -94,6 +94,7 @@ void ConversionDriver::startRun()
     state_.gpsLines.emplace();
     state_.overwriteDecision = 0;
     runEnded_ = false;
+    takenThisRun_.clear();
 }
 
 std::string ConversionDriver::chooseOutputFolder(const std::string& firstFolder)
@@ -243,8 +244,15 @@ bool ConversionDriver::beginItem(const Item& item)
     return !state_.stopRequested;
 }
 
-bool ConversionDriver::mayWrite(const std::string& outputPath)
+bool ConversionDriver::mayWrite(std::string& outputPath)
 {
+    const std::string wanted = outputPath;
+    for (int number = 2; !takenThisRun_.insert(outputPath).second; ++number) {
+        const size_t nameStart = wanted.find_last_of('/') + 1;
+        const size_t dot = wanted.find_last_of('.');
+        const size_t stemEnd = dot == std::string::npos || dot < nameStart ? wanted.size() : dot;
+        outputPath = wanted.substr(0, stemEnd) + " (" + std::to_string(number) + ")" + wanted.substr(stemEnd);
+    }
     const int answer = CanOverwriteFile(outputPath);
     if (answer == owCancel)
         runEnded_ = true;
@@ -273,7 +281,7 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
 {
     if (!beginItem(item))
         return Outcome::EndRun;
-    const std::string outputPath = rawScanOutputPath(item, outputFolder);
+    std::string outputPath = rawScanOutputPath(item, outputFolder);
     if (!mayWrite(outputPath))
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     const CloudFormat format = state_.options.cloudFormat;
@@ -347,7 +355,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
         return Outcome::EndRun;
     progress_.processPendingEvents();
     const std::string extension = pictureExtension();
-    const std::string outputPath = withTrailingDelimiter(outputFolder) + changeFileExt(fileNameOf(item.sourceName), extension);
+    std::string outputPath = withTrailingDelimiter(outputFolder) + changeFileExt(fileNameOf(item.sourceName), extension);
     if (!mayWrite(outputPath))
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     QLSFileStream file;
@@ -392,7 +400,7 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     // Grids have no output but text lists.
     if (!isTextFormat(state_.options.cloudFormat))
         return Outcome::Next;
-    const std::string outputPath = withTrailingDelimiter(outputFolder) + changeFileExt(fileNameOf(item.sourceName), ".txt");
+    std::string outputPath = withTrailingDelimiter(outputFolder) + changeFileExt(fileNameOf(item.sourceName), ".txt");
     if (!mayWrite(outputPath))
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     QLSFileStream file;
@@ -416,7 +424,7 @@ ConversionDriver::Outcome ConversionDriver::convertCalibration(const Item& item,
     if (!beginItem(item))
         return Outcome::EndRun;
     progress_.processPendingEvents();
-    const std::string outputPath = withTrailingDelimiter(outputFolder) + fileNameOf(item.sourceName);
+    std::string outputPath = withTrailingDelimiter(outputFolder) + fileNameOf(item.sourceName);
     if (!mayWrite(outputPath))
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     QLSFileStream file;
@@ -446,7 +454,7 @@ ConversionDriver::Outcome ConversionDriver::copySideFile(const Item& item, const
     if (!beginItem(item))
         return Outcome::EndRun;
     progress_.processPendingEvents();
-    const std::string outputPath = withTrailingDelimiter(outputFolder) + fileNameOf(item.sourceName);
+    std::string outputPath = withTrailingDelimiter(outputFolder) + fileNameOf(item.sourceName);
     if (!mayWrite(outputPath))
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     QLSFileStream file;

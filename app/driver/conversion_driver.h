@@ -12,6 +12,7 @@
 #include "core/qls_file_stream.h"
 #include "nubo/include/QrlNubo.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,10 @@ private:
     Outcome copySideFile(const Item& item, const std::string& outputFolder);
     // The label and bar every item of types 2 to 7 starts with; false when a stop was requested.
     bool beginItem(const Item& item);
-    // False when the item is skipped (answer 7) or the run ends (answer 2, in runEnded_).
-    bool mayWrite(const std::string& outputPath);
+    // False when the item is skipped (answer 7) or the run ends (answer 2, in runEnded_). A name
+    // an earlier item of this run has taken is first changed to "name (2).ext" (then 3, ...):
+    // a scan's point list "X.txt" and the station's notes "X.txt" must not replace each other.
+    bool mayWrite(std::string& outputPath);
     // A step of 10 or 99 inside an item, with the stop check and pending events.
     bool stepItem(int position);
     // The file on disk opened into file, or the entry's stream; none (reported) when it cannot be opened.
@@ -98,5 +101,6 @@ private:
     ValueOverrides overrides_;
     NuboAllocFunction nuboAlloc_;
     bool runEnded_ = false;
+    std::set<std::string> takenThisRun_;  // output paths of the items of this run
     std::string archiveName_;  // of the archive whose entries are being converted
 };

@@ -2,6 +2,9 @@
 // command lines that convert nothing, and what a failing run says and answers.
 #include "manager_run.h"
 
+#include "archive/archive_reader.h"
+#include "core/qls_file_stream.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +85,30 @@ TEST_F(BatchFormats, TextKeywordsOnARawScanFile)
         EXPECT_EQ(static_cast<size_t>(std::count(firstLine.begin(), firstLine.end(), ',')), c.commas) << c.keyword;
         EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 1000);
     }
+}
+
+// The scan's point list and the station's notes both map to "Station001.txt": the later one,
+// the notes, is written beside it instead of replacing the points.
+TEST_F(BatchFormats, PointListAndNotesOfOneNameAreBothKept)
+{
+    const batch_test::RunResult run = runManager({archive(), out.path(), "XYZ"});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::set<std::string> files = filesIn(out.path());
+    ASSERT_EQ(files.count("Station001.txt"), 1u);
+    ASSERT_EQ(files.count("Station001 (2).txt"), 1u);
+    const std::string points = batch_test::readFile(out.file("Station001.txt"));
+    EXPECT_GT(std::count(points.begin(), points.end(), '\n'), 1000);
+
+    QLSFileStream archiveFile;
+    ASSERT_EQ(archiveFile.Open(archive().c_str(), QLSFileStream::ofRead), 0);
+    QLSArchiveFileReader reader(&archiveFile);
+    ASSERT_EQ(reader.Read(), 0);
+    int notes = 0;
+    while (reader.GetFileName(notes) && std::string(reader.GetFileName(notes)) != "Station001.txt")
+        ++notes;
+    ASSERT_NE(reader.GetFileName(notes), nullptr);
+    ASSERT_EQ(reader.CopyTo(notes, out.file("expected-notes").c_str()), 0);
+    EXPECT_EQ(batch_test::readFile(out.file("Station001 (2).txt")), batch_test::readFile(out.file("expected-notes")));
 }
 
 TEST_F(BatchFormats, CommandLinesThatConvertNothing)
