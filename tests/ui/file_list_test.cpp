@@ -24,7 +24,8 @@ QStringList rowTexts(const QListWidget* list)
     return texts;
 }
 
-void drop(QWidget* target, const QStringList& files)
+// Drags files over target and drops them there; whether the drag was welcomed.
+bool drop(QWidget* target, const QStringList& files)
 {
     auto* data = new QMimeData;
     QList<QUrl> urls;
@@ -34,9 +35,11 @@ void drop(QWidget* target, const QStringList& files)
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
+    const bool welcomed = enter.isAccepted();
     QDropEvent dropEvent(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &dropEvent);
     delete data;
+    return welcomed;
 }
 
 } // namespace
@@ -95,8 +98,10 @@ private slots:
     {
         Window w;
         w.form.show();
-        drop(w.files->viewport(), {station_.archivePath(), station_.path("U_Q410PS300000.cal"),
-                                   station_.path("Second.Q4A"), station_.path("notes.txt")});
+        QVERIFY(!drop(w.files->viewport(), {station_.path("notes.txt")}));
+        QCOMPARE(w.files->count(), 0);
+        QVERIFY(drop(w.files->viewport(), {station_.archivePath(), station_.path("U_Q410PS300000.cal"),
+                                           station_.path("Second.Q4A"), station_.path("notes.txt")}));
         QCOMPARE(rowTexts(w.files), (QStringList{"Station001.q4a", "Second.Q4A"}));
         QCOMPARE(w.files->currentRow(), -1);
         QVERIFY(w.control("pQ4AContents")->isHidden());

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 class PreviewTest : public QObject {
     Q_OBJECT
@@ -112,6 +113,30 @@ private slots:
         w.files->setCurrentRow(1);
         QCOMPARE(w.shown(), QStringLiteral("---"));
         w.previewSwitch->click();
+        QCOMPARE(w.shown(), QStringLiteral("R--"));
+    }
+
+    void stopButtonEndsARawScanPreview()
+    {
+        Window w({station_.archivePath()});
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        bool pressed = false;
+        // Runs when the preview first lets pending events through, as a press of the button would.
+        QTimer::singleShot(0, &w.form, [&w, &pressed] {
+            auto* stop = w.form.findChild<QAbstractButton*>(QStringLiteral("btnStopLongOp"));
+            pressed = stop->isVisible();
+            stop->click();
+        });
+        w.selectEntry(QStringLiteral("Station001.q4r"));
+        QVERIFY(pressed);
+        QVERIFY(w.form.state().stopRequested);
+        QCOMPARE(w.shown(), QStringLiteral("---"));
+        QVERIFY(w.form.findChild<QWidget*>(QStringLiteral("pProgress"))->isHidden());
+
+        // The next preview starts afresh.
+        w.selectEntry(QStringLiteral("Station001.q4m"));
+        w.selectEntry(QStringLiteral("Station001.q4r"));
         QCOMPARE(w.shown(), QStringLiteral("R--"));
     }
 
