@@ -115,10 +115,11 @@ TMainForm::TMainForm(WindowPrompts prompts, ValueOverrides overrides, QWidget* p
     if (AppGlobals::IsSupportModeEnabled())
         setWindowTitle(windowTitle() + QStringLiteral(" ** SUPPORT MODE **"));
 
-    resize(kStartWidth, kStartHeight);
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
     connectHandlers();
     formCreate();
+    // Never smaller than 760 x 580, nor so small that the platform's fonts get clipped.
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(kMinimumWidth, kMinimumHeight)));
+    resize(QSize(kStartWidth, kStartHeight).expandedTo(minimumSize()));
 }
 
 TMainForm::~TMainForm() = default;
@@ -260,7 +261,7 @@ QGroupBox* TMainForm::buildImageFormatGroup()
     rbImageTiff_ = named<QRadioButton>("rbImageTiff", QStringLiteral("TIFF"));
     auto* imageFormats = new QButtonGroup(group);
     imageFormats->setObjectName(QStringLiteral("ImageFormat"));
-    auto* layout = new QHBoxLayout(group);
+    auto* layout = new QVBoxLayout(group);
     for (QRadioButton* radio : {rbImageJpeg_, rbImagePng_, rbImageTiff_}) {
         imageFormats->addButton(radio);
         layout->addWidget(radio);
@@ -299,7 +300,6 @@ QWidget* TMainForm::buildSupportPanel()
 {
     auto* panel = named<QWidget>("pnlSupport");
     pnlSupport_ = panel;
-    panel->setFixedWidth(kSupportPanelWidth);
     auto* group = named<QGroupBox>("gbSupport", QStringLiteral("SUPPORT"));
     btnColorParamsOverride_ = named<QPushButton>("btnColorParamsOverride", QStringLiteral("Pulse Width Adj Params"));
     cbWriteTempLog_ = named<QCheckBox>("cbWriteTempLog", QStringLiteral("Write Temperature Log"));
@@ -312,6 +312,8 @@ QWidget* TMainForm::buildSupportPanel()
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(group);
+    // Wider than its usual 162 pixels only where the platform's fonts need the room.
+    panel->setFixedWidth(qMax(kSupportPanelWidth, panel->sizeHint().width()));
     return panel;
 }
 

@@ -28,7 +28,6 @@ QFont boldFont(const QWidget* widget, int pointSize = 0)
 TProgressPanel::TProgressPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pProgress"));
-    setAutoFillBackground(false);
 
     auto* title = new QLabel(QStringLiteral("Processing..."), this);
     title->setObjectName(QStringLiteral("Label2"));
