@@ -6,6 +6,7 @@
 #include "app/driver/converter_state.h"
 #include "app/driver/list_model.h"
 #include "app/driver/option_handlers.h"
+#include "app/ui/window_main.h"
 
 #include <cstdio>
 #include <string>
@@ -57,7 +58,5 @@ int main(int argc, char** argv)
     if (isBatchCommandLine(arguments))
         return runBatch(arguments);
 
-    std::fprintf(stderr, "usage: QrlManager file outputFolder [Q4S|XYZ|XYZI|XYZRGB|XYZIRGB|LAS|PTX] [/support]\n"
-                         "QrlManager: this build has no window yet; give a file and an output folder.\n");
-    return exitUsage;
+    return runWindow(argc, argv);
 }

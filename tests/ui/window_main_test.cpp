@@ -7,25 +7,48 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+namespace {
+
+std::string printedHalf()
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0.1f", 0.5);
+    return text;
+}
+
+} // namespace
 
 class WindowMainTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void numbersKeepTheCLocale()
+    // A desktop set to German: the application object's setlocale(LC_ALL, "") would give commas.
+    void numbersKeepTheDecimalPointUnderADecimalCommaLocale()
     {
-        const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-        if (std::setlocale(LC_NUMERIC, "C.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "C.utf8") == nullptr)
-            QSKIP("no second locale on this machine");
-        QVERIFY(std::string(std::setlocale(LC_NUMERIC, nullptr)) != "C");
+        const std::string before = std::setlocale(LC_ALL, nullptr);
+        const char* const previousEnvironment = std::getenv("LC_ALL");
+        const std::string previous = previousEnvironment != nullptr ? previousEnvironment : "";
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        const bool german = std::setlocale(LC_ALL, "") != nullptr;
+        if (german)
+            QCOMPARE(printedHalf(), std::string("0,5"));
 
         prepareWindowProcess();
-        QCOMPARE(std::string(std::setlocale(LC_NUMERIC, nullptr)), std::string("C"));
-        char text[16];
-        std::snprintf(text, sizeof text, "%0.6f", 0.5);
-        QCOMPARE(std::string(text), std::string("0.500000"));
-        std::setlocale(LC_NUMERIC, before.c_str());
+        const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+        const std::string printed = printedHalf();
+
+        if (previousEnvironment != nullptr)
+            qputenv("LC_ALL", previous.c_str());
+        else
+            qunsetenv("LC_ALL");
+        std::setlocale(LC_ALL, before.c_str());
+        if (!german)
+            QSKIP("de_DE.UTF-8 is not installed on this machine");
+        QCOMPARE(numeric, std::string("C"));
+        QCOMPARE(printed, std::string("0.5"));
     }
 };
 
