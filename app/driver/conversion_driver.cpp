@@ -199,10 +199,10 @@ ConversionDriver::Outcome ConversionDriver::convertItem(const Item& item, const 
     case ftGrid:
         return convertGrid(item, outputFolder);
     case ftCalibration:
-        return convertCalibration(item, outputFolder);
+        return copyItem(item, outputFolder, kCalibrationCopy);
     case ftScanNotes:
     case ftText:
-        return copySideFile(item, outputFolder);
+        return copyItem(item, outputFolder, kSideFileCopy);
     case ftUnknown:
         break;
     }
@@ -419,7 +419,10 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     return Outcome::Next;
 }
 
-ConversionDriver::Outcome ConversionDriver::convertCalibration(const Item& item, const std::string& outputFolder)
+// Calibration files and the scanner's side files are copied byte for byte, from archives and
+// from disk; a calibration file is replaced by the scanner's override when one exists.
+ConversionDriver::Outcome ConversionDriver::copyItem(const Item& item, const std::string& outputFolder,
+                                                     const CopyKind& kind)
 {
     if (!beginItem(item))
         return Outcome::EndRun;
@@ -431,40 +434,15 @@ ConversionDriver::Outcome ConversionDriver::convertCalibration(const Item& item,
     QLSStream* source = openSource(item, file);
     if (source == nullptr)
         return Outcome::Next;
-    if (!item.sourceName.empty()) {
+    if (kind.calibration && !item.sourceName.empty()) {
         const std::string override = overrides_.calibrationOverride(item.sourceName);
         if (!override.empty() && Utility::utCopyFileReplacing(override, outputPath))
             return Outcome::Next;
     }
     if (!stepItem(10))
         return Outcome::EndRun;
-    QLSFileStream output;
-    if (!createOutput(item, output, outputPath, kOutputOpenMode))
-        return Outcome::Next;
-    const int copied = output.CopyFrom(source);
-    if (output.Close() != 0 || copied < 0)
-        itemFailed(item.displayName, "cannot write " + outputPath);
-    return stepItem(99) ? Outcome::Next : Outcome::EndRun;
-}
-
-// Side files of the scanner are copied from archives, and from disk too: a copy is the only
-// output they have.
-ConversionDriver::Outcome ConversionDriver::copySideFile(const Item& item, const std::string& outputFolder)
-{
-    if (!beginItem(item))
-        return Outcome::EndRun;
-    progress_.processPendingEvents();
-    std::string outputPath = withTrailingDelimiter(outputFolder) + fileNameOf(item.sourceName);
-    if (!mayWrite(outputPath))
-        return runEnded_ ? Outcome::EndRun : Outcome::Next;
-    QLSFileStream file;
-    QLSStream* source = openSource(item, file);
-    if (source == nullptr)
-        return Outcome::Next;
-    if (!stepItem(10))
-        return Outcome::EndRun;
-    QLSFileStream output(kSideFileBuffer);
-    if (!createOutput(item, output, outputPath, kSideFileOpenMode))
+    QLSFileStream output(kind.bufferSize);
+    if (!createOutput(item, output, outputPath, kind.openMode))
         return Outcome::Next;
     const int copied = output.CopyFrom(source);
     if (output.Close() != 0 || copied < 0)

@@ -27,6 +27,15 @@ constexpr uint64_t kRawOutputBuffer = 0x10000000;  // 256 MiB
 constexpr uint64_t kGridTextBuffer = 0x4000000;    // 64 MiB
 constexpr uint64_t kSideFileBuffer = 0x10000;      // 64 KiB
 
+// How a file that is copied as it is gets written.
+struct CopyKind {
+    bool calibration;  // a scanner's calibration override replaces the copy
+    uint64_t bufferSize;
+    unsigned openMode;
+};
+constexpr CopyKind kCalibrationCopy{true, 0, kOutputOpenMode};
+constexpr CopyKind kSideFileCopy{false, kSideFileBuffer, kSideFileOpenMode};
+
 // Reader flags of the raw scan conversions before the option bits.
 constexpr unsigned kGridFlags = 0x88;             // equalization and gamma
 constexpr unsigned kTextXYZFlags = 0x20000088;    // the same, three columns
@@ -78,8 +87,7 @@ private:
     Outcome convertRawScan(const Item& item, const std::string& outputFolder);
     Outcome convertCameraImage(const Item& item, const std::string& outputFolder);
     Outcome convertGrid(const Item& item, const std::string& outputFolder);
-    Outcome convertCalibration(const Item& item, const std::string& outputFolder);
-    Outcome copySideFile(const Item& item, const std::string& outputFolder);
+    Outcome copyItem(const Item& item, const std::string& outputFolder, const CopyKind& kind);
     // The label and bar every item of types 2 to 7 starts with; false when a stop was requested.
     bool beginItem(const Item& item);
     // False when the item is skipped (answer 7) or the run ends (answer 2, in runEnded_). A name

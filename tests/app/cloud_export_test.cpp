@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "recording_host.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 #include "tools/q4sim/lib/station_writer.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace {
+
+using testing_support::readText;
 
 std::string narrow(const char16_t* text)
 {
@@ -25,14 +27,6 @@ std::string narrow(const char16_t* text)
     for (; text != nullptr && *text != 0; ++text)
         result += static_cast<char>(*text);
     return result;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::set<std::string> folderNames(const std::string& folder)

@@ -11,24 +11,16 @@
 #include "core/qls_memory_stream.h"
 #include "recording_host.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing_support::readText;
+using testing_support::writeText;
 
 struct DriverFixture : ::testing::Test {
     ConverterState state;

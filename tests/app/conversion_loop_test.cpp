@@ -8,24 +8,15 @@
 #include "raw/pulse_width.h"
 #include "recording_host.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing_support::readText;
+using testing_support::writeText;
 
 struct LoopFixture : ::testing::Test {
     testing_support::TempDir sources;

@@ -5,6 +5,7 @@
 #include "archive/archive_builder.h"
 #include "core/qls_memory_stream.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 #include "tools/q4sim/lib/station_writer.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,14 @@
 
 namespace {
 
+using testing_support::writeText;
+
 std::vector<std::string> texts(const ListModel& list)
 {
     std::vector<std::string> result;
     for (const ListItem& item : list.items())
         result.push_back(item.text);
     return result;
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A small station with one picture per camera, so every entry kind is present.
@@ -192,9 +190,9 @@ TEST(FileLists, MissingOrCorruptArchivesListNothing)
 
     std::string wrongMagic = bytes;
     wrongMagic[0] ^= 0x5A;
-    writeFile(dir.file("magic.q4a"), wrongMagic);
-    writeFile(dir.file("short.q4a"), bytes.substr(0, 5));
-    writeFile(dir.file("empty.q4a"), "");
+    writeText(dir.file("magic.q4a"), wrongMagic);
+    writeText(dir.file("short.q4a"), bytes.substr(0, 5));
+    writeText(dir.file("empty.q4a"), "");
 
     for (const char* name : {"missing.q4a", "magic.q4a", "short.q4a", "empty.q4a"}) {
         FileLists lists;

@@ -15,8 +15,8 @@
 namespace {
 
 using archive_testing::pattern;
-using archive_testing::readFile;
-using archive_testing::writeFile;
+using archive_testing::readText;
+using archive_testing::writeText;
 using testing_support::FailingStream;
 using Failure = FailingStream::Failure;
 using qlsCore::QLSString;
@@ -27,7 +27,7 @@ protected:
 
     std::string fileOf(const std::string& name, size_t size)
     {
-        writeFile(dir.file(name), pattern(size, 'a'));
+        writeText(dir.file(name), pattern(size, 'a'));
         return dir.file(name);
     }
 
@@ -117,9 +117,9 @@ TEST_F(Builder, DescriptorPlacesEntriesBackToBack)
 TEST_F(Builder, SaveNeverOverwritesAFile)
 {
     builder->Add(fileOf("a", 10).c_str(), nullptr, nullptr);
-    writeFile(dir.file("old.q4a"), "old");
+    writeText(dir.file("old.q4a"), "old");
     EXPECT_EQ(builder->SaveTo(dir.file("old.q4a").c_str()), -2);
-    EXPECT_EQ(readFile(dir.file("old.q4a")), "old");
+    EXPECT_EQ(readText(dir.file("old.q4a")), "old");
     EXPECT_EQ(builder->SaveTo(static_cast<QLSStreamer*>(nullptr)), -2);
 }
 
@@ -136,7 +136,7 @@ TEST_F(Builder, SaveFailsWhenAnEntryShrank)
 {
     const std::string shrinking = fileOf("shrinks", 100);
     builder->Add(shrinking.c_str(), nullptr, nullptr);
-    writeFile(shrinking, "short");
+    writeText(shrinking, "short");
     FailingStream sink;
     EXPECT_EQ(builder->SaveTo(&sink), -6);
 }
@@ -179,16 +179,16 @@ TEST_F(Builder, CopiesFilesToFolderAndDestinations)
 
     // The folder is used as given, with nothing put between it and the name.
     EXPECT_EQ(builder->CopyToFolder(out.c_str()), 2);
-    EXPECT_EQ(readFile(out + "a"), pattern(10, 'a'));
-    EXPECT_EQ(readFile(out + "b"), pattern(20, 'a'));
+    EXPECT_EQ(readText(out + "a"), pattern(10, 'a'));
+    EXPECT_EQ(readText(out + "b"), pattern(20, 'a'));
     EXPECT_FALSE(std::filesystem::exists(out + "s"));
     // Existing files are not replaced.
     EXPECT_EQ(builder->CopyToFolder(out.c_str()), 0);
 
     EXPECT_EQ(builder->CopyToDestination(nullptr), 1);
-    EXPECT_EQ(readFile(dir.file("b.dest")), pattern(20, 'a'));
+    EXPECT_EQ(readText(dir.file("b.dest")), pattern(20, 'a'));
     EXPECT_EQ(builder->CopyToDestination(dir.file("pre-").c_str()), 1);
-    EXPECT_EQ(readFile(dir.file("pre-a")), pattern(10, 'a'));
+    EXPECT_EQ(readText(dir.file("pre-a")), pattern(10, 'a'));
 }
 
 TEST_F(Builder, HeaderTextsAreCutTo31Characters)

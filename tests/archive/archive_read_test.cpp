@@ -101,8 +101,8 @@ TEST(ArchiveReadVersionOne, ExtractsToDestinationsOnlyWithAFolder)
     EXPECT_EQ(reader.ExtractToDestination(nullptr), 0);
     EXPECT_EQ(reader.ExtractToDestination(""), 0);
     EXPECT_EQ(reader.ExtractToDestination(dir.path().c_str()), 2);
-    EXPECT_EQ(archive_testing::readFile(dir.file("one.txt")), "hello");
-    EXPECT_EQ(archive_testing::readFile(dir.file("two")), "abc");
+    EXPECT_EQ(archive_testing::readText(dir.file("one.txt")), "hello");
+    EXPECT_EQ(archive_testing::readText(dir.file("two")), "abc");
 }
 
 TEST(ArchiveRead, VersionTwoHeaderAndEntry)

@@ -16,8 +16,8 @@
 namespace {
 
 using archive_testing::pattern;
-using archive_testing::readFile;
-using archive_testing::writeFile;
+using archive_testing::readText;
+using archive_testing::writeText;
 
 // A 100-byte file entry with a "./" destination and a 200-byte stream entry without one,
 // saved to disk and loaded by a reader over the file.
@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(dir.path().empty());
-        writeFile(dir.file("a.q4r"), first);
+        writeText(dir.file("a.q4r"), first);
         // Left at its end after writing: the builder must still pack all of it.
         ASSERT_EQ(memory.Write(second.data(), 200), 200);
 
@@ -63,7 +63,7 @@ std::string readSome(QLSStream* stream, int64_t count)
 
 TEST_F(SavedArchive, FileHasTheDocumentedLayout)
 {
-    const std::string bytes = readFile(archivePath);
+    const std::string bytes = readText(archivePath);
     ASSERT_EQ(bytes.size(), 1420u);
     EXPECT_EQ(bytes.substr(0, 8), std::string("CRAQ\x02\0\0\0", 8));
     EXPECT_EQ(qlsCore::loadLE<int32_t>(bytes.data() + 80), 2);
@@ -163,9 +163,9 @@ TEST_F(SavedArchive, CopyToWritesTheWholeEntryIntoNewFilesOnly)
 {
     readSome(reader.GetStream(1), 150);
     EXPECT_EQ(reader.CopyTo(1, dir.file("b.out").c_str()), 0);
-    EXPECT_EQ(readFile(dir.file("b.out")), second);
+    EXPECT_EQ(readText(dir.file("b.out")), second);
     EXPECT_EQ(reader.CopyTo(0, dir.file("b.out").c_str()), -1);
-    EXPECT_EQ(readFile(dir.file("b.out")), second);
+    EXPECT_EQ(readText(dir.file("b.out")), second);
 
     for (int outside : {-1, 2}) {
         EXPECT_EQ(reader.CopyTo(outside, dir.file("none").c_str()), -1);
@@ -177,16 +177,16 @@ TEST_F(SavedArchive, ExtractToFolderSkipsEntriesWhoseFileExists)
 {
     const std::string out = dir.file("out");
     std::filesystem::create_directory(out);
-    writeFile(out + "/a.q4r", "kept");
+    writeText(out + "/a.q4r", "kept");
     EXPECT_EQ(reader.ExtractToFolder(out.c_str()), 1);
-    EXPECT_EQ(readFile(out + "/a.q4r"), "kept");
-    EXPECT_EQ(readFile(out + "/b.cal"), second);
+    EXPECT_EQ(readText(out + "/a.q4r"), "kept");
+    EXPECT_EQ(readText(out + "/b.cal"), second);
 
     // A folder already ending in the delimiter gets no second one.
     const std::string again = dir.file("again/");
     std::filesystem::create_directory(again);
     EXPECT_EQ(reader.ExtractToFolder(again.c_str()), 2);
-    EXPECT_EQ(readFile(again + "a.q4r"), first);
+    EXPECT_EQ(readText(again + "a.q4r"), first);
 }
 
 TEST_F(SavedArchive, ExtractToDestinationPlacesDotSlashUnderTheFolder)
@@ -194,8 +194,8 @@ TEST_F(SavedArchive, ExtractToDestinationPlacesDotSlashUnderTheFolder)
     const std::string out = dir.file("out");
     std::filesystem::create_directories(out + "/sub");
     EXPECT_EQ(reader.ExtractToDestination(out.c_str()), 2);
-    EXPECT_EQ(readFile(out + "/sub/a.q4r"), first);
-    EXPECT_EQ(readFile(out + "/b.cal"), second);
+    EXPECT_EQ(readText(out + "/sub/a.q4r"), first);
+    EXPECT_EQ(readText(out + "/b.cal"), second);
 }
 
 TEST_F(SavedArchive, ExtractToDestinationWithoutFolderUsesTheWorkingFolder)
@@ -207,7 +207,7 @@ TEST_F(SavedArchive, ExtractToDestinationWithoutFolderUsesTheWorkingFolder)
     const int copied = reader.ExtractToDestination(nullptr);
     std::filesystem::current_path(previous);
     EXPECT_EQ(copied, 1);
-    EXPECT_EQ(readFile(dir.file("work/sub/a.q4r")), first);
+    EXPECT_EQ(readText(dir.file("work/sub/a.q4r")), first);
     EXPECT_FALSE(std::filesystem::exists(dir.file("work/b.cal")));
 }
 
@@ -231,7 +231,7 @@ TEST(ArchiveExtraction, NamesThatWouldLeaveTheFolderAreRefused)
     std::filesystem::create_directories(out + "/sub");
     EXPECT_EQ(reader.ExtractToFolder(out.c_str()), 1);
     EXPECT_EQ(reader.ExtractToDestination(out.c_str()), 0) << "plain.txt exists already";
-    EXPECT_EQ(readFile(out + "/plain.txt"), payload);
+    EXPECT_EQ(readText(out + "/plain.txt"), payload);
     EXPECT_FALSE(std::filesystem::exists(dir.file("escaped.txt")));
     EXPECT_FALSE(std::filesystem::exists(out + "/sub/nested.txt"));
 }

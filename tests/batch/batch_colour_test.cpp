@@ -106,7 +106,7 @@ TEST(BatchColour, PointsCarryTheColourOfTheirSurface)
         testing_support::TempDir out;
         const batch_test::RunResult run = batch_test::runManager({archive, out.path(), c.keyword});
         ASSERT_EQ(run.exitStatus, 0) << c.keyword << "\n" << run.errors;
-        const std::vector<ColouredPoint> points = c.read(batch_test::readFile(out.file(c.output)));
+        const std::vector<ColouredPoint> points = c.read(batch_test::readText(out.file(c.output)));
         size_t onSurface = 0;
         size_t matching = 0;
         for (const ColouredPoint& p : points) {

@@ -80,7 +80,7 @@ TEST_F(BatchFormats, TextKeywordsOnARawScanFile)
         const batch_test::RunResult run = runManager({raw, folder.path(), c.keyword});
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
         EXPECT_EQ(filesIn(folder.path()), std::set<std::string>{"scan.txt"});
-        const std::string text = batch_test::readFile(folder.file("scan.txt"));
+        const std::string text = batch_test::readText(folder.file("scan.txt"));
         const std::string firstLine = text.substr(0, text.find("\r\n"));
         EXPECT_EQ(static_cast<size_t>(std::count(firstLine.begin(), firstLine.end(), ',')), c.commas) << c.keyword;
         EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 1000);
@@ -96,7 +96,7 @@ TEST_F(BatchFormats, PointListAndNotesOfOneNameAreBothKept)
     const std::set<std::string> files = filesIn(out.path());
     ASSERT_EQ(files.count("Station001.txt"), 1u);
     ASSERT_EQ(files.count("Station001 (2).txt"), 1u);
-    const std::string points = batch_test::readFile(out.file("Station001.txt"));
+    const std::string points = batch_test::readText(out.file("Station001.txt"));
     EXPECT_GT(std::count(points.begin(), points.end(), '\n'), 1000);
 
     QLSFileStream archiveFile;
@@ -108,12 +108,12 @@ TEST_F(BatchFormats, PointListAndNotesOfOneNameAreBothKept)
         ++notes;
     ASSERT_NE(reader.GetFileName(notes), nullptr);
     ASSERT_EQ(reader.CopyTo(notes, out.file("expected-notes").c_str()), 0);
-    EXPECT_EQ(batch_test::readFile(out.file("Station001 (2).txt")), batch_test::readFile(out.file("expected-notes")));
+    EXPECT_EQ(batch_test::readText(out.file("Station001 (2).txt")), batch_test::readText(out.file("expected-notes")));
 }
 
 TEST_F(BatchFormats, CommandLinesThatConvertNothing)
 {
-    batch_test::writeFile(out.file("notes.doc"), "x");
+    batch_test::writeText(out.file("notes.doc"), "x");
     struct Case {
         std::vector<std::string> arguments;
         int exitStatus;
@@ -140,7 +140,7 @@ TEST_F(BatchFormats, FailuresAreReportedOneLineEachWithAFailingStatus)
     ASSERT_EQ(missing.errorLines().size(), 1u) << missing.errors;
     EXPECT_NE(missing.errors.find("missing.q4a"), std::string::npos);
 
-    batch_test::writeFile(out.file("broken.q4a"), "this is not an archive");
+    batch_test::writeText(out.file("broken.q4a"), "this is not an archive");
     const batch_test::RunResult broken = runManager({out.file("broken.q4a"), out.path(), "Q4S"});
     EXPECT_EQ(broken.exitStatus, 1);
     EXPECT_NE(broken.errors.find("broken.q4a: not a readable archive"), std::string::npos) << broken.errors;
@@ -156,7 +156,7 @@ TEST_F(BatchFormats, GpsFileOnlyForStationsWithAPosition)
 {
     const batch_test::RunResult withGps = runManager({archive(), out.path(), "LAS"});
     ASSERT_EQ(withGps.exitStatus, 0) << withGps.errors;
-    const std::string gps = batch_test::readFile(out.file("GPSCoords.csv"));
+    const std::string gps = batch_test::readText(out.file("GPSCoords.csv"));
     EXPECT_EQ(gps.rfind("Station001.q4r,", 0), 0u) << gps;
     EXPECT_EQ(gps.size() - 2, gps.find("\r\n"));  // one line
     EXPECT_EQ(std::count(gps.begin(), gps.end(), ','), 3);
@@ -173,10 +173,10 @@ TEST_F(BatchFormats, GpsFileOnlyForStationsWithAPosition)
 TEST_F(BatchFormats, SecondLasExportKeepsTheFirstAsBak)
 {
     ASSERT_EQ(runManager({archive(), out.path()}).exitStatus, 0);
-    const std::string first = batch_test::readFile(out.file("Station001.las"));
+    const std::string first = batch_test::readText(out.file("Station001.las"));
     ASSERT_FALSE(first.empty());
     ASSERT_EQ(runManager({archive(), out.path()}).exitStatus, 0);
-    EXPECT_EQ(batch_test::readFile(out.file("Station001.bak")), first);
+    EXPECT_EQ(batch_test::readText(out.file("Station001.bak")), first);
     EXPECT_EQ(filesIn(out.path()).count("Station001.las"), 1u);
 }
 
@@ -188,7 +188,7 @@ TEST_F(BatchFormats, SupportModeWritesTheTemperatureLog)
 
     const batch_test::RunResult support = runManager({archive(), out.path(), "Q4S", "-SUPPORT"});
     ASSERT_EQ(support.exitStatus, 0) << support.errors;
-    const std::string log = batch_test::readFile(out.file("Station001.templog"));
+    const std::string log = batch_test::readText(out.file("Station001.templog"));
     // One line per column of the equalization pass.
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), batch_test::smallStation().scan.columns) << log.substr(0, 200);
 }

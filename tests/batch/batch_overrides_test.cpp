@@ -39,22 +39,22 @@ TEST_F(BatchOverrides, CalibrationFileOfTheScannerReplacesTheArchives)
     const std::string archive = work.file("survey.q4a");
     ASSERT_EQ(q4sim::writeStationFile(batch_test::smallStation(), archive.c_str()), 0);
     const std::string upperOverride = "<CameraCalibration Width=\"1\"/>\n";
-    batch_test::writeFile(serialFolder + "/CAMU.cal", upperOverride);
+    batch_test::writeText(serialFolder + "/CAMU.cal", upperOverride);
 
     testing_support::TempDir out;
     const batch_test::RunResult run = runManager({archive, out.path(), "Q4S"}, program);
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_EQ(batch_test::readFile(out.file(std::string("U_") + kSerial + ".cal")), upperOverride);
+    EXPECT_EQ(batch_test::readText(out.file(std::string("U_") + kSerial + ".cal")), upperOverride);
     // Without CAMD.cal the lower camera's file is the archive's own.
-    const std::string lower = batch_test::readFile(out.file(std::string("D_") + kSerial + ".cal"));
+    const std::string lower = batch_test::readText(out.file(std::string("D_") + kSerial + ".cal"));
     EXPECT_NE(lower.find("CameraCalibration"), std::string::npos);
     EXPECT_NE(lower, upperOverride);
 
     // The program's own folder counts, not the working one: the original program ignores it.
     testing_support::TempDir elsewhere;
     ASSERT_EQ(runManager({archive, elsewhere.path(), "Q4S"}).exitStatus, 0);
-    EXPECT_EQ(batch_test::readFile(elsewhere.file(std::string("D_") + kSerial + ".cal")), lower);
-    EXPECT_NE(batch_test::readFile(elsewhere.file(std::string("U_") + kSerial + ".cal")), upperOverride);
+    EXPECT_EQ(batch_test::readText(elsewhere.file(std::string("D_") + kSerial + ".cal")), lower);
+    EXPECT_NE(batch_test::readText(elsewhere.file(std::string("U_") + kSerial + ".cal")), upperOverride);
 }
 
 // The text the converter writes for a raw scan with XYZI chosen, made here with the same
@@ -69,7 +69,7 @@ std::string expectedText(const std::string& raw, const QrlPWFnCoeffsOverrideInfo
     // XYZI leaves GPS alone, drops tilt and asks for the inclination option.
     EXPECT_GE(convertRawFileToAscFile(&source, &destination, 0x88 | 0x800 | 0x1000, 2.2, nullptr, verticalDeg, &copy), 0);
     destination.Close();
-    return batch_test::readFile(scratch);
+    return batch_test::readText(scratch);
 }
 
 TEST_F(BatchOverrides, ValueOverridesChangePulseWidthFunctionAndVerticalAngle)
@@ -78,16 +78,16 @@ TEST_F(BatchOverrides, ValueOverridesChangePulseWidthFunctionAndVerticalAngle)
     ASSERT_EQ(q4sim::writeRawScanFile(batch_test::smallStation().scan, raw.c_str()), 0);
     testing_support::TempDir plainOut;
     ASSERT_EQ(runManager({raw, plainOut.path(), "XYZI"}, program).exitStatus, 0);
-    const std::string plain = batch_test::readFile(plainOut.file("scan.txt"));
+    const std::string plain = batch_test::readText(plainOut.file("scan.txt"));
     EXPECT_EQ(plain, expectedText(raw, QrlPWFnCoeffsOverrideInfo(), 0, work.file("plain.txt")));
 
-    batch_test::writeFile(serialFolder + "/ValueOverrides.ini",
+    batch_test::writeText(serialFolder + "/ValueOverrides.ini",
                           "[EDMFnCoeffs]\r\nUseOverrides=1\r\nOrder=2\r\nA=2,0e-08\r\nB=-5.0e-03\r\nC=400\r\n"
                           "[VerticalAngle]\r\nVertAngDeltaDeg=0,15\r\n");
     testing_support::TempDir overriddenOut;
     const batch_test::RunResult run = runManager({raw, overriddenOut.path(), "XYZI"}, program);
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    const std::string overridden = batch_test::readFile(overriddenOut.file("scan.txt"));
+    const std::string overridden = batch_test::readText(overriddenOut.file("scan.txt"));
 
     QrlPWFnCoeffsOverrideInfo override;
     override.use = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 #include "tools/q4sim/lib/station_writer.h"
 
@@ -11,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +20,9 @@
 extern char** environ;
 
 namespace batch_test {
+
+using testing_support::readText;
+using testing_support::writeText;
 
 struct RunResult {
     int exitStatus = -1;  // -1 when the program did not exit normally
@@ -33,19 +36,6 @@ struct RunResult {
         return lines;
     }
 };
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 inline std::set<std::string> filesIn(const std::string& folder)
 {
@@ -80,7 +70,7 @@ inline RunResult runManager(const std::vector<std::string>& arguments, const std
             result.exitStatus = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.errors = readFile(errorsPath);
+    result.errors = readText(errorsPath);
     return result;
 }
 

@@ -4,30 +4,20 @@
 #include "core/qls_memory_stream.h"
 #include "core/qls_progress.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 namespace {
 
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ostringstream text;
-    text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
-}
+using testing_support::readText;
+using testing_support::writeText;
 
 std::string pattern(size_t length)
 {

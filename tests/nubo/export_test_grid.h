@@ -4,15 +4,17 @@
 
 #include "nubo/include/QrlNubo.h"
 #include "nubo/loaded_grid.h"
+#include "support/text_files.h"
 
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace export_test {
+
+using testing_support::readText;
 
 constexpr __QRLPointCoords kNoPoint{kQrlNoPoint, kQrlNoPoint, kQrlNoPoint, 0, 0};
 
@@ -34,12 +36,6 @@ inline TLoadedGrid makeGrid(uint32_t rows, uint32_t columns, std::initializer_li
         }
     }
     return grid;
-}
-
-inline std::string readFileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 inline bool fileExists(const std::string& path)

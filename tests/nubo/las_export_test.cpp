@@ -74,7 +74,7 @@ protected:
                         const TTiltCompensator& tilt = TTiltCompensator())
     {
         EXPECT_EQ(nuboExportLas(grid, colours, tilt, options, path, nullptr), S_OK);
-        return LasBytes{readFileBytes(path)};
+        return LasBytes{readText(path)};
     }
 
     testing_support::TempDir dir;
@@ -224,7 +224,7 @@ TEST_F(LasExportTest, ReplacesAnExistingFileAndFailsWhereNoneCanBeCreated)
     const TTiltCompensator tilt;
     std::ofstream(path) << std::string(1000, 'x');
     ASSERT_EQ(nuboExportLas(smallGrid(), nullptr, tilt, {}, path, nullptr), S_OK);
-    EXPECT_EQ(readFileBytes(path).size(), 284u + 3 * 20);
+    EXPECT_EQ(readText(path).size(), 284u + 3 * 20);
     EXPECT_EQ(nuboExportLas(smallGrid(), nullptr, tilt, {}, dir.file("missing/st01.las"), nullptr), E_FAIL);
 }
 

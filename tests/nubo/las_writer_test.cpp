@@ -4,25 +4,20 @@
 
 #include "support/byte_builder.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 
 namespace {
 
 using testing_support::Bytes;
-
-std::string readFileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using testing_support::readText;
 
 Bytes& f64(Bytes& bytes, double value)
 {
@@ -128,7 +123,7 @@ TEST_F(LasWriterTest, HeaderAndRecordBytes)
     expected.put<uint16_t>(7);
     expected.put<uint16_t>(0);
     expected.text("a description of 32 characters..", 32);
-    EXPECT_EQ(readFileBytes(path), expected.data);
+    EXPECT_EQ(readText(path), expected.data);
 }
 
 TEST_F(LasWriterTest, OverlongRecordFieldsAreRefused)
@@ -180,7 +175,7 @@ TEST_F(LasWriterTest, PointRecordsOfFormatsZeroAndTwo)
         expected.put<uint16_t>(0x1234);                   // point source ID
         if (format == 2)
             expected.put<uint16_t>(0x0102).put<uint16_t>(0xFF00).put<uint16_t>(38656);  // red, green, blue
-        EXPECT_EQ(readFileBytes(path).substr(227), expected.data);
+        EXPECT_EQ(readText(path).substr(227), expected.data);
     }
 }
 
@@ -229,7 +224,7 @@ TEST_F(LasWriterTest, HeaderRewrittenFromTheInventory)
     ASSERT_TRUE(writer->update_header(&header, true));
     ASSERT_TRUE(writer->close());
 
-    const std::string bytes = readFileBytes(path);
+    const std::string bytes = readText(path);
     ASSERT_EQ(bytes.size(), 227u + 3 * 20);
     // Counts 3 = 2 first + 1 second return; box through the quantizer: stored * 0.5 + 1.
     EXPECT_EQ(qlsCore::loadLE<uint32_t>(bytes.data() + 107), 3u);
@@ -251,7 +246,7 @@ TEST_F(LasWriterTest, HeaderRewrittenAsGivenWithoutInventory)
     header.number_of_point_records = 99;
     ASSERT_TRUE(writer->update_header(&header, false));
     ASSERT_TRUE(writer->close());
-    EXPECT_EQ(readFileBytes(path),
+    EXPECT_EQ(readText(path),
               expectedHeaderBytes(227, 0, 99, {10, 11, 12, 13, 14}, {1.25, -1.5, 2.25, -2.5, 3.25, -3.5}));
 }
 
@@ -262,7 +257,7 @@ TEST_F(LasWriterTest, EmptyInventoryKeepsTheGivenBox)
     ASSERT_TRUE(writer);
     ASSERT_TRUE(writer->update_header(&header, true));
     ASSERT_TRUE(writer->close());
-    EXPECT_EQ(readFileBytes(path), expectedHeaderBytes(227, 0, 0, {0, 0, 0, 0, 0}, {1.25, -1.5, 2.25, -2.5, 3.25, -3.5}));
+    EXPECT_EQ(readText(path), expectedHeaderBytes(227, 0, 0, {0, 0, 0, 0, 0}, {1.25, -1.5, 2.25, -2.5, 3.25, -3.5}));
 }
 
 TEST_F(LasWriterTest, ManyPointsPassThroughTheBuffer)
@@ -278,7 +273,7 @@ TEST_F(LasWriterTest, ManyPointsPassThroughTheBuffer)
         ASSERT_TRUE(writer->write_point(&point));
     }
     ASSERT_TRUE(writer->close());
-    const std::string bytes = readFileBytes(path);
+    const std::string bytes = readText(path);
     ASSERT_EQ(bytes.size(), 227u + kPoints * 20u);
     for (int i : {0, 52428, kPoints - 1})
         EXPECT_EQ(qlsCore::loadLE<int32_t>(bytes.data() + 227 + 20 * i), i);

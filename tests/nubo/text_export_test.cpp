@@ -122,7 +122,7 @@ TEST_F(TextExportTest, LinesOfEachFormat)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(nuboExportText(c.grid, c.colours, c.tilt, c.format, c.applyTilt, path, nullptr), S_OK);
-        EXPECT_EQ(readFileBytes(path), c.text);
+        EXPECT_EQ(readText(path), c.text);
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(TextExportTest, ReplacesAnExistingFileAndFailsWhereNoneCanBeCreated)
     std::ofstream(path) << "an older and much longer export than the one that replaces it\r\n";
     const TLoadedGrid one = makeGrid(1, 1, {{1, 2, 3, 4, 0}});
     ASSERT_EQ(nuboExportText(one, nullptr, tilt, kTextXyz, false, path, nullptr), S_OK);
-    EXPECT_EQ(readFileBytes(path), "0.000100 0.000200 0.000300\r\n");
+    EXPECT_EQ(readText(path), "0.000100 0.000200 0.000300\r\n");
 
     EXPECT_EQ(nuboExportText(one, nullptr, tilt, kTextXyz, false, dir.file("missing/st01.xyz"), nullptr), E_FAIL);
 }

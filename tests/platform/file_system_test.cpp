@@ -1,28 +1,18 @@
 // File-system calls: refusing moves, temporary names, folders and wildcard listing.
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ostringstream text;
-    text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
-}
+using testing_support::readText;
+using testing_support::writeText;
 
 std::vector<std::string> sorted(std::vector<std::string> names)
 {

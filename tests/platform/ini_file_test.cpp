@@ -3,34 +3,24 @@
 #include "platform/ini_file.h"
 
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+using testing_support::readText;
+using testing_support::writeText;
+
 using platform::IniFile;
 using testing_support::TempDir;
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int entriesIn(const std::string& folder)
 {

@@ -1,0 +1,22 @@
+// Whole files as strings, byte for byte: what a test writes as input and reads back as output.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace testing_support {
+
+// Empty when the file does not exist.
+inline std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+} // namespace testing_support
