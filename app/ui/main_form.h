@@ -10,7 +10,10 @@
 #include "app/driver/value_overrides.h"
 #include "app/ui/window_prompts.h"
 
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -108,6 +111,8 @@ private:
     void cloudFormatChange(CloudFormat format);
     void cbPreviewChange();
     void btnStopLongOpClick();
+    // Runs a conversion, then names in one message every item it could not convert.
+    void convertAndReport(const std::function<void()>& conversion);
     // Opens the pulse-width override editor for the selected archive's scanner.
     void btnColorParamsOverrideClick();
     void toggleTools();
@@ -117,6 +122,7 @@ private:
     ConverterState state_;
     FileLists lists_;
     ConversionDriver driver_;
+    QStringList runFailures_;  // "item: what failed" of the conversion running
 
     QWidget* pLeft_ = nullptr;
     QListWidget* lbFileList_ = nullptr;

@@ -17,6 +17,8 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 void setChoice(QAbstractButton* button, bool checked, bool enabled)
@@ -44,10 +46,13 @@ void TMainForm::connectHandlers()
     connect(btnDelFile_, &QToolButton::clicked, this, &TMainForm::btnDelFileClick);
     connect(btnClearAll_, &QToolButton::clicked, this, &TMainForm::btnClearAllClick);
 
-    connect(btnConvert_, &QPushButton::clicked, this, [this] { driver_.ConvertMainList(false); });
-    connect(btnConvertAll_, &QPushButton::clicked, this, [this] { driver_.ConvertMainList(true); });
-    connect(btnConvert2_, &QPushButton::clicked, this, [this] { driver_.ConvertQ4AList(false); });
-    connect(btnConvertAll2_, &QPushButton::clicked, this, [this] { driver_.ConvertQ4AList(true); });
+    const std::pair<QPushButton*, std::function<void()>> conversions[] = {
+        {btnConvert_, [this] { driver_.ConvertMainList(false); }},
+        {btnConvertAll_, [this] { driver_.ConvertMainList(true); }},
+        {btnConvert2_, [this] { driver_.ConvertQ4AList(false); }},
+        {btnConvertAll2_, [this] { driver_.ConvertQ4AList(true); }}};
+    for (const auto& [button, conversion] : conversions)
+        connect(button, &QPushButton::clicked, this, [this, conversion = conversion] { convertAndReport(conversion); });
 
     connect(cloudFormats_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)

@@ -43,5 +43,22 @@ void TMainForm::MainListChanged(const MainListView& view)
     applyMainView(view);
 }
 
-// A file that cannot be converted is skipped without a word in the window; the run goes on.
-void TMainForm::ItemFailed(const std::string&, const std::string&) {}
+// The run goes on past an item it cannot convert; the user hears of it once the run has ended.
+void TMainForm::ItemFailed(const std::string& item, const std::string& what)
+{
+    runFailures_.append(QString::fromStdString(item + ": " + what));
+}
+
+void TMainForm::convertAndReport(const std::function<void()>& conversion)
+{
+    runFailures_.clear();
+    conversion();
+    if (runFailures_.isEmpty())
+        return;
+    constexpr qsizetype kListedFailures = 20;
+    QStringList lines = runFailures_.mid(0, kListedFailures);
+    if (runFailures_.size() > kListedFailures)
+        lines.append(QStringLiteral("... and %1 more.").arg(runFailures_.size() - kListedFailures));
+    prompts_.message(this, QStringLiteral("These files could not be converted:\n") + lines.join(QLatin1Char('\n')));
+    runFailures_.clear();
+}

@@ -101,6 +101,29 @@ private slots:
         QCOMPARE(filesIn(out), QStringList{"Station001-U000000000.png"});
     }
 
+    // A folder where the grid should go: that item fails, the rest is written, and the user
+    // is told which item failed once the run has ended.
+    void failedItemsAreNamedAfterTheRun()
+    {
+        const QString out = station_.path("blocked");
+        QVERIFY(QDir().mkpath(out + QStringLiteral("/Station001.q4s")));
+        Window w(station_, out);
+        w.answers.overwriteAnswer = 6;
+
+        w.click("btnConvertAll");
+        QCOMPARE(w.answers.messages.size(), 1);
+        const QString message = w.answers.messages.first();
+        QVERIFY2(message.startsWith(QStringLiteral("These files could not be converted:\n")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Station001.q4r")), qPrintable(message));
+        QCOMPARE(message.count(QLatin1Char('\n')), 1);
+        QVERIFY(filesIn(out).contains(QStringLiteral("U_Q410PS300000.cal")));
+
+        // A run without failures says nothing.
+        QVERIFY(QDir(out).rmdir(QStringLiteral("Station001.q4s")));
+        w.click("btnConvertAll");
+        QCOMPARE(w.answers.messages.size(), 1);
+    }
+
     void stopButtonEndsTheRun()
     {
         const QString out = station_.path("stopped");
