@@ -623,6 +623,8 @@ void QLSRawFileReader::convertColumn(int index)
     // A preview converts every fourth measure; the others must not keep a former column's values.
     if (step > 1)
         std::fill(converted_, converted_ + descriptor_.pointsPerColumn, invalid);
+    const VerticalAngleRow* angles = verticalAngles_.rowsFor(
+        frame_.startAngle, frame_.step, descriptor_.pointsPerColumn, fileHeader_.version >= kRawVersionWithFreeSpan);
     for (int j = 0; j < descriptor_.pointsPerColumn; j += step) {
         const __QLSRawFilePoint& point = points_[j];
         const uint32_t flags = CalcPointFlags(point);
@@ -630,7 +632,7 @@ void QLSRawFileReader::convertColumn(int index)
         __QLSConvertedPoint& converted = converted_[j];
         converted = invalid;
         if (flags == 0)
-            convertMeasure(j, point, converted);
+            convertMeasure(j, angles[j], point, converted);
         DoMeasure(flags, point, converted);
         if (preview_ != nullptr)
             drawPreviewPixel(index / previewStep_, j / kPreviewRowStep, converted.intensity);
@@ -651,25 +653,21 @@ void QLSRawFileReader::drawPreviewPixel(int column, int row, double intensity)
     preview_->pixels[size_t(row) * preview_->width + size_t(column)] = grey;
 }
 
-void QLSRawFileReader::convertMeasure(int row, const __QLSRawFilePoint& point, __QLSConvertedPoint& converted) const
+void QLSRawFileReader::convertMeasure(int row, const VerticalAngleRow& angle, const __QLSRawFilePoint& point,
+                                      __QLSConvertedPoint& converted) const
 {
-    const double vertical = frame_.startAngle + row * frame_.step;
     if (fileHeader_.version < kRawVersionWithFreeSpan) {
         const int64_t micrometres = int64_t(point.distance) * 100 - instrument_.distanceOffset -
                                     instrument_.distanceCorrection[correctionStep_ * row];
         const double distance = micrometres / 1e6;
-        double sinA, cosA;
-        qlsSinCos(kPi / 2 - vertical, sinA, cosA);
-        converted.x = distance * cosA * frame_.sinTheta + frame_.offsetX;
-        converted.y = distance * cosA * frame_.cosTheta + frame_.offsetY;
-        converted.z = distance * sinA + frame_.offsetZ;
+        converted.x = distance * angle.cosine * frame_.sinTheta + frame_.offsetX;
+        converted.y = distance * angle.cosine * frame_.cosTheta + frame_.offsetY;
+        converted.z = distance * angle.sine + frame_.offsetZ;
     } else {
         const double range = double(point.distance) * 100;  // micrometres
-        double sinV, cosV;
-        qlsSinCos(vertical, sinV, cosV);
         // The beam's way through the head adds a length that depends on half the vertical angle.
-        const double along = range * sinV + instrument_.secondOffsetY;
-        const double across = range * cosV + (21500 * std::cos(vertical / 2) - 27500) / std::sin(vertical / 2);
+        const double along = range * angle.sine + instrument_.secondOffsetY;
+        const double across = range * angle.cosine + angle.headPath;
         const double e = along * correctionCos_ - across * correctionSin_ + instrument_.offsetY;
         const double b = double(instrument_.offsetX) + instrument_.secondOffsetX;
         converted.x = (b * frame_.cosTheta + e * frame_.sinTheta) / 1e6;

@@ -6,6 +6,7 @@
 #include "core/qls_stream.h"
 #include "raw/pulse_width.h"
 #include "raw/raw_layout.h"
+#include "raw/vertical_angles.h"
 
 #include <cstdint>
 #include <limits>
@@ -177,7 +178,8 @@ private:
     void setUpColumnFrame();
     void convertColumn(int index);
     void drawPreviewPixel(int column, int row, double intensity);
-    void convertMeasure(int row, const __QLSRawFilePoint& point, __QLSConvertedPoint& converted) const;
+    void convertMeasure(int row, const VerticalAngleRow& angle, const __QLSRawFilePoint& point,
+                        __QLSConvertedPoint& converted) const;
     double intensityOf(const __QLSRawFilePoint& point) const;
     int nextColumnHeader(int headerError, int pointsError);
     int readColumnPoints(int pointsError);
@@ -202,6 +204,7 @@ private:
     int passIndex_ = 0;
     __QLSRawFilePoint points_[kPointBufferSize]{};
     __QLSConvertedPoint converted_[kPointBufferSize]{};
+    VerticalAngleCache verticalAngles_;
 
     // Settled once per full read.
     int64_t firstColumn_ = 0;  // stream position of the first column record
