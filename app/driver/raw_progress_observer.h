@@ -5,14 +5,19 @@
 #include "app/driver/progress_state.h"
 #include "raw/raw_file_reader.h"
 
-class QLSRawFileReaderObserver_ : public virtual QLSRawFileReaderObserver {
+// An observer that follows only the read's progress; the other reports are not wanted.
+class QLSRawProgressOnlyObserver : public virtual QLSRawFileReaderObserver {
+public:
+    void FileInfo(const __QLSRawFileInfo&) override {}
+    void UsingPulseWidthParameters(int, const double*) override {}
+    void EqualizationDone(double, double, double, double) override {}
+};
+
+class QLSRawFileReaderObserver_ : public QLSRawProgressOnlyObserver {
 public:
     explicit QLSRawFileReaderObserver_(ProgressState& progress) : progress_(progress) {}
 
-    void FileInfo(const __QLSRawFileInfo&) override {}
     bool Progress(QLSRawFileReader::__QLSReadingPhase phase, int current, int total) override;
-    void UsingPulseWidthParameters(int, const double*) override {}
-    void EqualizationDone(double, double, double, double) override {}
 
 private:
     ProgressState& progress_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/driver/progress_state.h"
+#include "app/driver/raw_progress_observer.h"
 #include "core/qls_stream.h"
 #include "raw/raw_file_reader.h"
 
@@ -12,16 +13,13 @@
 
 // Lets pending events through while a raw scan preview is read, so the stop button works;
 // the stop request cancels the read.
-class QLSQ4RPreviewObserver_ : public QLSRawFileReaderObserver {
+class QLSQ4RPreviewObserver_ : public QLSRawProgressOnlyObserver {
 public:
     static constexpr int kEventsEveryColumns = 8192;
 
     explicit QLSQ4RPreviewObserver_(ProgressState& progress) : progress_(progress) {}
 
-    void FileInfo(const __QLSRawFileInfo&) override {}
     bool Progress(QLSRawFileReader::__QLSReadingPhase phase, int current, int total) override;
-    void UsingPulseWidthParameters(int, const double*) override {}
-    void EqualizationDone(double, double, double, double) override {}
 
 private:
     ProgressState& progress_;
