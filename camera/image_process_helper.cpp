@@ -29,7 +29,6 @@ ImageProcessHelper::ImageProcessHelper(const void* mosaic, int size, int width, 
     outputHeight = height / binning;
     outputPixels = outputWidth * outputHeight;
     calculateGammaTables();
-    prepareFinishing();
 }
 
 void ImageProcessHelper::calculateGammaTables()

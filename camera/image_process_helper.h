@@ -38,7 +38,8 @@ public:
     // channels, given here as max + min.
     int contrastValue(int value, int maxPlusMin) const;
     // Tables of wbApply and contrastValue over every byte, from the corrections now in force:
-    // contrastPixel reads them, so they are made again whenever the corrections change.
+    // contrastPixel reads them. Made once the corrections are final (the processor's raw answer
+    // may change them), not in the constructor: the contrast table is 130 000 entries.
     void prepareFinishing();
     // The finished pixel: wbApply on each channel, then the contrast stretch around its lightness.
     void contrastPixel(unsigned char* out, const int* rgb) const;
