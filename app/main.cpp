@@ -59,17 +59,17 @@ int runBatch(const std::vector<std::string>& arguments)
     // Checking the format's radio button also sets the options it imposes.
     selectCloudFormat(state.options, state.options.cloudFormat);
     // A folder that cannot take the outputs stops the run before any work is done.
-    const OutputFolderCheck folder = prepareOutputFolder(state.batchOutputFolder);
+    const OutputFolderCheck folder = prepareOutputFolder(request.outputFolder);
     if (folder.error != 0) {
-        host.ShowMessage(state.batchOutputFolder + ": cannot be used as the output folder (" + folder.reason +
+        host.ShowMessage(request.outputFolder + ": cannot be used as the output folder (" + folder.reason +
                          "); nothing converted.");
         return exitItemFailed;
     }
     if (folder.created && isatty(STDERR_FILENO))
-        host.ShowMessage("made the output folder " + state.batchOutputFolder);
+        host.ShowMessage("made the output folder " + request.outputFolder);
 
     ConversionDriver driver(state, lists, host);
-    driver.ConvertMainList(true);
+    driver.ConvertMainList(true, request.outputFolder);
     if (isatty(STDOUT_FILENO))
         for (const std::string& path : host.written())
             std::printf("wrote %s\n", path.c_str());

@@ -121,7 +121,7 @@ void convertStation(const StationJob& job, const CliOptions& options, int eventF
 
     ConversionDriver driver(state, lists, host);
     const std::vector<ListItem> items = lists.mainList().items();
-    driver.ConvertListItems(&items, nullptr, job.outputFolder);
+    driver.ConvertListItems(&items, nullptr, OutputTarget{job.outputFolder});
     for (const std::string& line : *state.gpsLines)
         events.send({kEventGps, {line}});
 }

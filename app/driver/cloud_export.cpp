@@ -22,6 +22,8 @@ namespace {
 constexpr int32_t kXyzRgbFormat = 1;
 constexpr int32_t kXyzIRgbFormat = 2;
 constexpr int32_t kPtxFormat = 32;
+// Pending events run at every 256th step of the library's progress.
+constexpr int32_t kStepsBetweenPendingEvents = 256;
 
 std::string resultText(const char* operation, HRESULT result)
 {
@@ -34,7 +36,7 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 
 } // namespace
 
-CloudExport::CloudExport(ConversionDriver& driver) : driver_(driver), state_(driver.state()) {}
+CloudExport::CloudExport(ConversionDriver& driver) : driver_(driver), state_(driver.state()), private_{{}, true} {}
 
 bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::string& outputFolder,
                                     const std::string& gridOutput)
@@ -44,10 +46,9 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
         driver_.itemFailed(fileNameOf(sourceName), "no temporary folder could be made for the export");
         return false;
     }
-    state_.exportingToTemp = true;
-    state_.tempExportFolder = folder;
-    ExportQ4sAndPictures(sourceName);
-    ExportCameraCalFiles();
+    private_.folder = folder;
+    exportScanAndPictures(sourceName);
+    exportCalibrationFiles();
 
     ProgressState& progress = driver_.progress();
     progress.progressStart(true, "Cloud to LAS...");
@@ -65,12 +66,11 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
         driver_.itemFailed(fileNameOf(sourceName), failure);
     const bool gridKept = !gridOutput.empty() && keepGrid(fileNameOf(sourceName), gridOutput);
 
-    state_.exportingToTemp = false;
-    DeleteExportedPictures();
-    DeleteExportedCalFiles();
+    deleteExportedPictures();
+    deleteExportedCalibrationFiles();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    state_.tempExportFolder.clear();
+    private_.folder.clear();
     progress.progressStop();
     return gridKept;
 }
@@ -79,9 +79,9 @@ std::string CloudExport::runLibrary(IQrlPointCloud& cloud, const std::string& so
                                     const std::string& outputFolder)
 {
     const std::string name = fileNameOf(sourceName);
-    const std::u16string calibration[3] = {utf16FromUtf8(tempPath(state_.exportedCalFiles[0])),
-                                           utf16FromUtf8(tempPath(state_.exportedCalFiles[1])),
-                                           utf16FromUtf8(tempPath(state_.exportedCalFiles[2]))};
+    const std::u16string calibration[3] = {utf16FromUtf8(tempPath(calibrationFiles_[0])),
+                                           utf16FromUtf8(tempPath(calibrationFiles_[1])),
+                                           utf16FromUtf8(tempPath(calibrationFiles_[2]))};
     const QrlLoadCalFilesParams calibrationFiles{calibration[0].c_str(), calibration[1].c_str(),
                                                  calibration[2].c_str(), 1};
     HRESULT result = cloud.LoadCalibrationFiles(&calibrationFiles);
@@ -193,28 +193,25 @@ bool CloudExport::keepGrid(const std::string& name, const std::string& gridOutpu
     return true;
 }
 
-bool CloudExport::ExportQ4sAndPictures(const std::string& sourceName)
+void CloudExport::exportScanAndPictures(const std::string& sourceName)
 {
-    if (!state_.exportedPictures)
-        state_.exportedPictures.emplace();
     const std::string key = stationKeyOf(fileNameOf(sourceName));
-    state_.exportedPictures->push_back(key);
+    exportedPictures_.push_back(key);
     // Copied: exporting converts items and may change what the lists hold.
     const std::vector<ListItem> contents = driver_.lists().contentsList().items();
     for (const ListItem& item : contents) {
         if (!contains(item.text, key.c_str()))
             continue;
         if (contains(item.text, ".q4r") || contains(item.text, ".q4i")) {
-            state_.exportedPictures->push_back(item.text);
-            ExportFiles(item.text);
+            exportedPictures_.push_back(item.text);
+            exportEntries(item.text);
         }
     }
-    return true;
 }
 
-bool CloudExport::ExportCameraCalFiles()
+bool CloudExport::exportCalibrationFiles()
 {
-    std::array<std::string, 3>& names = state_.exportedCalFiles;
+    std::array<std::string, 3>& names = calibrationFiles_;
     names = {};
     for (const ListItem& item : driver_.lists().contentsList().items()) {
         if (!contains(item.text, ".cal"))
@@ -228,11 +225,11 @@ bool CloudExport::ExportCameraCalFiles()
     }
     bool exported[3] = {};
     for (int camera = 0; camera < 3; ++camera)
-        exported[camera] = !names[camera].empty() && ExportFiles(names[camera]);
+        exported[camera] = !names[camera].empty() && exportEntries(names[camera]);
     return (exported[0] && exported[1]) || exported[2];
 }
 
-bool CloudExport::ExportFiles(const std::string& entryName)
+bool CloudExport::exportEntries(const std::string& entryName)
 {
     std::vector<ListItem> collected;
     for (const ListItem& item : driver_.lists().contentsList().items())
@@ -249,30 +246,30 @@ bool CloudExport::ExportFiles(const std::string& entryName)
     QLSArchiveFileReader archive(&file);
     if (archive.Read() != 0)
         return false;
-    driver_.ConvertListItems(&collected, &archive, state_.tempExportFolder);
+    driver_.ConvertListItems(&collected, &archive, private_);
     return true;
 }
 
-bool CloudExport::DeleteExportedPictures()
+bool CloudExport::deleteExportedPictures()
 {
     bool deleted = false;
-    if (state_.exportedPictures && !state_.tempExportFolder.empty()) {
-        for (const std::string& prefix : *state_.exportedPictures) {
+    if (!private_.folder.empty()) {
+        for (const std::string& prefix : exportedPictures_) {
             // One listing, each name tried once: a file that cannot be deleted is left behind.
-            const platform::FolderListing found = platform::findFiles(state_.tempExportFolder, prefix + "*.*", false);
+            const platform::FolderListing found = platform::findFiles(private_.folder, prefix + "*.*", false);
             for (const std::string& fileName : found.names)
                 deleted = platform::deleteFile(tempPath(fileName).c_str()) == 0 || deleted;
         }
     }
-    state_.exportedPictures.reset();
+    exportedPictures_.clear();
     return deleted;
 }
 
-bool CloudExport::DeleteExportedCalFiles()
+bool CloudExport::deleteExportedCalibrationFiles()
 {
     bool allDeleted = true;
-    for (const std::string& name : state_.exportedCalFiles) {
-        if (name.empty() || state_.tempExportFolder.empty())
+    for (const std::string& name : calibrationFiles_) {
+        if (name.empty() || private_.folder.empty())
             continue;
         const std::string path = tempPath(name);
         if (Utility::utFileExists(path))
@@ -285,7 +282,7 @@ int32_t CloudExport::ProgressCB(int32_t value, void* context)
 {
     auto* progress = static_cast<ProgressState*>(context);
     progress->progressStep(value);
-    if ((value & 0xFF) == 0)
+    if (value % kStepsBetweenPendingEvents == 0)
         progress->processPendingEvents();
     return progress->stopRequested() ? 0 : 1;
 }
@@ -303,5 +300,5 @@ void CloudExport::announce(const char* label)
 
 std::string CloudExport::tempPath(const std::string& name) const
 {
-    return withTrailingDelimiter(state_.tempExportFolder) + name;
+    return withTrailingDelimiter(private_.folder) + name;
 }

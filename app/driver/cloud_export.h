@@ -5,8 +5,11 @@
 
 #include "app/driver/conversion_driver.h"
 
+#include <array>
 #include <string>
+#include <vector>
 
+// One export: it owns its private folder and the names of what it handed to the library there.
 class CloudExport {
 public:
     explicit CloudExport(ConversionDriver& driver);
@@ -16,22 +19,21 @@ public:
     bool ConvertCloudToLAS(const std::string& sourceName, const std::string& outputFolder,
                            const std::string& gridOutput = std::string());
 
-    // The scan and every picture of its station (contents items naming the station) into the
-    // temporary folder.
-    bool ExportQ4sAndPictures(const std::string& sourceName);
-    // The archive's calibration files; true when both U and D, or E, were exported.
-    bool ExportCameraCalFiles();
-    // The contents items of that name, converted into the temporary folder.
-    bool ExportFiles(const std::string& entryName);
-    // Every file of the temporary folder named after an exported station; true when one was.
-    bool DeleteExportedPictures();
-    // True when every exported calibration file could be deleted.
-    bool DeleteExportedCalFiles();
-
     // The library's progress callback; context is the ProgressState.
     static int32_t ProgressCB(int32_t value, void* context);
 
 private:
+    // The scan and every picture of its station (contents items naming the station) into the
+    // private folder.
+    void exportScanAndPictures(const std::string& sourceName);
+    // The archive's calibration files; true when both U and D, or E, were exported.
+    bool exportCalibrationFiles();
+    // The contents items of that name, converted into the private folder.
+    bool exportEntries(const std::string& entryName);
+    // Every file of the private folder named after an exported station; true when one was.
+    bool deleteExportedPictures();
+    // True when every exported calibration file could be deleted.
+    bool deleteExportedCalibrationFiles();
     // Loading and colouring on an allocated interface; what failed, or empty.
     std::string runLibrary(IQrlPointCloud& cloud, const std::string& sourceName, const std::string& outputFolder);
     // One format written by the library and put in place; what failed, or empty.
@@ -46,4 +48,7 @@ private:
 
     ConversionDriver& driver_;
     ConverterState& state_;
+    OutputTarget private_;  // the private folder, whose files are for the library
+    std::array<std::string, 3> calibrationFiles_;  // entry names for cameras U, D, E
+    std::vector<std::string> exportedPictures_;    // name prefixes of the exported pictures
 };

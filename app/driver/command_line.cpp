@@ -62,7 +62,6 @@ BatchRequest batchRequestFromArguments(const std::vector<std::string>& arguments
 bool applyBatchRequest(ConverterState& state, const BatchRequest& request)
 {
     state.batchMode = true;
-    state.batchOutputFolder = request.outputFolder;
     const std::optional<CloudFormat> format = cloudFormatFromKeyword(request.keyword);
     if (!format)
         return false;

@@ -26,7 +26,7 @@ struct CommandLineRequest {
 CommandLineRequest classifyCommandLine(const std::vector<std::string>& arguments);
 BatchRequest batchRequestFromArguments(const std::vector<std::string>& arguments);
 
-// Enters batch mode with the request's folder and selects its format. False, with the
+// Enters batch mode and selects the request's format. False, with the
 // state's format untouched, when the keyword names no format.
 bool applyBatchRequest(ConverterState& state, const BatchRequest& request);
 

@@ -102,28 +102,28 @@ void ConversionDriver::startRun()
     takenThisRun_.clear();
 }
 
-std::string ConversionDriver::chooseOutputFolder(const std::string& firstFolder)
+std::string ConversionDriver::chooseOutputFolder(const std::string& given, const std::string& firstFolder)
 {
-    if (state_.batchMode)
-        return state_.batchOutputFolder;
+    if (!given.empty() || state_.batchMode)
+        return given;
     return progress_.host().ChooseFolder(state_.lastOutputFolder.empty() ? firstFolder : state_.lastOutputFolder);
 }
 
-void ConversionDriver::ConvertMainList(bool all)
+void ConversionDriver::ConvertMainList(bool all, const std::string& outputFolder)
 {
     startRun();
     const std::vector<ListItem> collected = all ? lists_.mainList().items() : lists_.mainList().checkedItems();
     if (collected.empty())
         return;
-    const std::string folder = chooseOutputFolder(collected.front().tagString);
+    const std::string folder = chooseOutputFolder(outputFolder, collected.front().tagString);
     if (folder.empty())
         return;
     state_.lastOutputFolder = folder;
-    ConvertListItems(&collected, nullptr, folder);
+    ConvertListItems(&collected, nullptr, OutputTarget{folder});
     WriteGPSCoordsFile(state_.lastOutputFolder);
 }
 
-void ConversionDriver::ConvertQ4AList(bool all)
+void ConversionDriver::ConvertQ4AList(bool all, const std::string& outputFolder)
 {
     startRun();
     const std::vector<ListItem> collected =
@@ -137,18 +137,18 @@ void ConversionDriver::ConvertQ4AList(bool all)
     QLSArchiveFileReader archive(&file);
     if (archive.Read() != 0)
         return;
-    const std::string folder = chooseOutputFolder(archiveItem->tagString);
+    const std::string folder = chooseOutputFolder(outputFolder, archiveItem->tagString);
     if (folder.empty())
         return;
     state_.lastOutputFolder = folder;
     archiveName_ = archiveItem->text;
-    ConvertListItems(&collected, &archive, folder);
+    ConvertListItems(&collected, &archive, OutputTarget{folder});
     archiveName_.clear();
     WriteGPSCoordsFile(state_.lastOutputFolder);
 }
 
 bool ConversionDriver::ConvertListItems(const std::vector<ListItem>* items, QLSArchiveFileReader* reader,
-                                        const std::string& outputFolder)
+                                        const OutputTarget& target)
 {
     progress_.progressStart(true, "");
     progress_.processPendingEvents();
@@ -185,36 +185,36 @@ bool ConversionDriver::ConvertListItems(const std::vector<ListItem>* items, QLSA
                 continue;
             }
         }
-        if (convertItem(item, outputFolder) == Outcome::EndRun)
+        if (convertItem(item, target) == Outcome::EndRun)
             runEnded_ = true;
     }
     progress_.progressStop();
     return !runEnded_ && !state_.stopRequested;
 }
 
-ConversionDriver::Outcome ConversionDriver::convertItem(const Item& item, const std::string& outputFolder)
+ConversionDriver::Outcome ConversionDriver::convertItem(const Item& item, const OutputTarget& target)
 {
     switch (item.type) {
     case ftArchive:
-        return convertArchive(item, outputFolder);
+        return convertArchive(item, target);
     case ftRawScan:
-        return convertRawScan(item, outputFolder);
+        return convertRawScan(item, target);
     case ftCameraImage:
-        return convertCameraImage(item, outputFolder);
+        return convertCameraImage(item, target);
     case ftGrid:
-        return convertGrid(item, outputFolder);
+        return convertGrid(item, target);
     case ftCalibration:
-        return copyItem(item, outputFolder, kCalibrationCopy);
+        return copyItem(item, target, kCalibrationCopy);
     case ftScanNotes:
     case ftText:
-        return copyItem(item, outputFolder, kSideFileCopy);
+        return copyItem(item, target, kSideFileCopy);
     case ftUnknown:
         break;
     }
     return Outcome::Next;
 }
 
-ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, const std::string& outputFolder)
+ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, const OutputTarget& target)
 {
     // An archive may hold itself, directly or through others; no station nests this deep.
     if (archiveDepth_ >= kMaxArchiveNesting) {
@@ -251,7 +251,7 @@ ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, con
     // this archive's own picture outputs only when that selection is this very archive.
     const ListItem* selected = lists_.mainList().selectedItem();
     developedPictures_.setActive(item.onDisk() && selected != nullptr && selected->path() == item.sourceName);
-    const bool completed = ConvertListItems(nullptr, archive.get(), outputFolder);
+    const bool completed = ConvertListItems(nullptr, archive.get(), target);
     developedPictures_.setActive(false);
     --archiveDepth_;
     archiveName_ = enclosing;
@@ -295,19 +295,19 @@ bool ConversionDriver::stepItem(int position)
     return true;
 }
 
-ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, const std::string& outputFolder)
+ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, const OutputTarget& target)
 {
     if (!beginItem(item))
         return Outcome::EndRun;
     const std::string name = fileNameOf(item.sourceName);
-    if (state_.exportingToTemp) {
-        std::string gridPath = withTrailingDelimiter(state_.tempExportFolder) + changeFileExt(name, ".q4s");
+    const std::string folder = withTrailingDelimiter(target.folder);
+    if (target.forLibrary) {
+        std::string gridPath = folder + changeFileExt(name, ".q4s");
         if (mayWrite(gridPath))
-            writeRawScan(item, gridPath, CloudFormat::Q4S);
+            writeRawScan(item, target, gridPath, CloudFormat::Q4S);
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     }
     const std::vector<CloudFormat> formats = requestedCloudFormats(state_.options);
-    const std::string folder = withTrailingDelimiter(outputFolder);
     bool gridWanted = std::find(formats.begin(), formats.end(), CloudFormat::Q4S) != formats.end();
     if (std::any_of(formats.begin(), formats.end(), isLibraryFormat)) {
         // The overwrite question names the grid; the library's formats share one export, whose
@@ -320,10 +320,10 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
         if (!gridMayBeReplaced && state_.overwriteDecision != owNo)
             return Outcome::Next;
         gridWanted = gridWanted && gridMayBeReplaced;
-        const bool gridKept = CloudExport(*this).ConvertCloudToLAS(item.sourceName, outputFolder,
+        const bool gridKept = CloudExport(*this).ConvertCloudToLAS(item.sourceName, target.folder,
                                                                     gridWanted ? gridPath : std::string());
         if (gridWanted && !gridKept && !state_.stopRequested)
-            writeRawScan(item, gridPath, CloudFormat::Q4S);
+            writeRawScan(item, target, gridPath, CloudFormat::Q4S);
         gridWanted = false;
     }
     for (const CloudFormat format : formats) {
@@ -334,7 +334,7 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
         std::string outputPath = folder + changeFileExt(name, isTextFormat(format) ? ".txt" : ".q4s");
         if (!mayWrite(outputPath))
             return runEnded_ ? Outcome::EndRun : Outcome::Next;
-        writeRawScan(item, outputPath, format);
+        writeRawScan(item, target, outputPath, format);
     }
     return Outcome::Next;
 }
@@ -350,7 +350,8 @@ unsigned ConversionDriver::rawScanFlags(CloudFormat format) const
     return additionalFlags(options, format == CloudFormat::XYZ ? kTextXYZFlags : kTextXYZIFlags);
 }
 
-void ConversionDriver::writeRawScan(const Item& item, const std::string& outputPath, CloudFormat format)
+void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target, const std::string& outputPath,
+                                    CloudFormat format)
 {
     QLSFileStream file;
     QLSStream* source = openSource(item, file);
@@ -392,15 +393,15 @@ void ConversionDriver::writeRawScan(const Item& item, const std::string& outputP
     if (result < 0 && result != kRawReadCancelled && result != kRawReadOutputFailed)
         itemFailed(item.displayName, codeText("the raw scan could not be converted", result));
     if (result >= 0 || result == kRawReadOutputFailed) {
-        if (putInPlace(item, pending, output, result >= 0, true) && logging)
-            putInPlace(item, pendingLog, temperatureLog);
+        if (putInPlace(item, target, pending, output, result >= 0, true) && logging)
+            putInPlace(item, target, pendingLog, temperatureLog);
     }
 }
 
-std::string ConversionDriver::pictureExtension() const
+std::string ConversionDriver::pictureExtension(const OutputTarget& target) const
 {
     // The library reads JPEG pictures only.
-    if (state_.exportingToTemp)
+    if (target.forLibrary)
         return ".jpeg";
     switch (state_.options.imageFormat) {
     case ImageFormat::Tiff:
@@ -413,15 +414,15 @@ std::string ConversionDriver::pictureExtension() const
     return ".jpeg";
 }
 
-ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item, const std::string& outputFolder)
+ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item, const OutputTarget& target)
 {
-    if (!state_.exportingToTemp && !state_.options.writePictures)
+    if (!target.forLibrary && !state_.options.writePictures)
         return Outcome::Next;
     if (!beginItem(item))
         return Outcome::EndRun;
     progress_.processPendingEvents();
-    const std::string extension = pictureExtension();
-    std::string outputPath = withTrailingDelimiter(outputFolder) + changeFileExt(fileNameOf(item.sourceName), extension);
+    const std::string extension = pictureExtension(target);
+    std::string outputPath = withTrailingDelimiter(target.folder) + changeFileExt(fileNameOf(item.sourceName), extension);
     if (!mayWrite(outputPath))
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     QLSFileStream file;
@@ -436,11 +437,11 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
         // decoded and written in the chosen one, so that the extension tells the truth.
         if (extension == ".jpeg") {
             if (!item.onDisk()) {
-                copyToOutput(item, source, outputPath, 0);
+                copyToOutput(item, target, source, outputPath, 0);
             } else if (const int error = Utility::utCopyFileReplacing(item.sourceName, outputPath); error != 0) {
                 itemFailed(item.displayName, writeFailureText(outputPath, error));
             } else {
-                outputWritten(outputPath);
+                outputWritten(target, outputPath);
             }
         } else {
             errno = 0;
@@ -450,7 +451,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
             else if (written != 0)
                 itemFailed(item.displayName, codeText(("cannot write " + outputPath).c_str(), written));
             else
-                outputWritten(outputPath);
+                outputWritten(target, outputPath);
         }
     } else {
         // The library's export and the picture outputs develop the same entries as JPEG: the
@@ -462,7 +463,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
             if (const int error = Utility::utCopyFileReplacing(developedBefore, outputPath); error != 0)
                 itemFailed(item.displayName, writeFailureText(outputPath, error));
             else
-                outputWritten(outputPath);
+                outputWritten(target, outputPath);
             return stepItem(99) ? Outcome::Next : Outcome::EndRun;
         }
         errno = 0;
@@ -472,7 +473,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
         } else if (developed != 1) {
             itemFailed(item.displayName, codeText("the camera image could not be developed", developed));
         } else {
-            outputWritten(outputPath);
+            outputWritten(target, outputPath);
             if (asJpegFromArchive)
                 developedPictures_.keep(item.entryIndex, item.sourceName, outputPath);
         }
@@ -480,7 +481,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
     return stepItem(99) ? Outcome::Next : Outcome::EndRun;
 }
 
-ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const std::string& outputFolder)
+ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const OutputTarget& target)
 {
     if (!beginItem(item))
         return Outcome::EndRun;
@@ -488,7 +489,7 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     const std::vector<CloudFormat> formats = requestedCloudFormats(state_.options);
     if (std::none_of(formats.begin(), formats.end(), isTextFormat))
         return Outcome::Next;
-    std::string outputPath = withTrailingDelimiter(outputFolder) + changeFileExt(fileNameOf(item.sourceName), ".txt");
+    std::string outputPath = withTrailingDelimiter(target.folder) + changeFileExt(fileNameOf(item.sourceName), ".txt");
     if (!mayWrite(outputPath))
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     QLSFileStream file;
@@ -503,19 +504,19 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     if (result < 0 && result != kQrlAscWriteFailed)
         itemFailed(item.displayName, codeText("the grid could not be converted", result));
     else
-        putInPlace(item, pending, output, result >= 0, true);
+        putInPlace(item, target, pending, output, result >= 0, true);
     return Outcome::Next;
 }
 
 // Calibration files and the scanner's side files are copied byte for byte, from archives and
 // from disk; a calibration file is replaced by the scanner's override when one exists.
-ConversionDriver::Outcome ConversionDriver::copyItem(const Item& item, const std::string& outputFolder,
+ConversionDriver::Outcome ConversionDriver::copyItem(const Item& item, const OutputTarget& target,
                                                      const CopyKind& kind)
 {
     if (!beginItem(item))
         return Outcome::EndRun;
     progress_.processPendingEvents();
-    std::string outputPath = withTrailingDelimiter(outputFolder) + fileNameOf(item.sourceName);
+    std::string outputPath = withTrailingDelimiter(target.folder) + fileNameOf(item.sourceName);
     if (!mayWrite(outputPath))
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     QLSFileStream file;
@@ -525,18 +526,18 @@ ConversionDriver::Outcome ConversionDriver::copyItem(const Item& item, const std
     if (kind.calibration && !item.sourceName.empty()) {
         const std::string override = overrides_.calibrationOverride(item.sourceName);
         if (!override.empty() && Utility::utCopyFileReplacing(override, outputPath) == 0) {
-            outputWritten(outputPath);
+            outputWritten(target, outputPath);
             return Outcome::Next;
         }
     }
     if (!stepItem(10))
         return Outcome::EndRun;
-    copyToOutput(item, source, outputPath, kind.bufferSize, kind.openMode);
+    copyToOutput(item, target, source, outputPath, kind.bufferSize, kind.openMode);
     return stepItem(99) ? Outcome::Next : Outcome::EndRun;
 }
 
-bool ConversionDriver::copyToOutput(const Item& item, QLSStream* source, const std::string& outputPath,
-                                    uint64_t bufferSize, unsigned openMode)
+bool ConversionDriver::copyToOutput(const Item& item, const OutputTarget& target, QLSStream* source,
+                                    const std::string& outputPath, uint64_t bufferSize, unsigned openMode)
 {
     platform::PendingOutput pending;
     QLSFileStream output(bufferSize);
@@ -554,7 +555,7 @@ bool ConversionDriver::copyToOutput(const Item& item, QLSStream* source, const s
             return false;
         }
     }
-    return putInPlace(item, pending, output);
+    return putInPlace(item, target, pending, output);
 }
 
 QLSStream* ConversionDriver::openSource(const Item& item, QLSFileStream& file)
@@ -586,8 +587,8 @@ bool ConversionDriver::createOutput(const Item& item, platform::PendingOutput& p
     return false;
 }
 
-bool ConversionDriver::putInPlace(const Item& item, platform::PendingOutput& pending, QLSFileStream& output,
-                                  bool complete, bool pointCloud)
+bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, platform::PendingOutput& pending,
+                                  QLSFileStream& output, bool complete, bool pointCloud)
 {
     const int closed = output.Close();
     int error = output.WriteError();
@@ -596,7 +597,7 @@ bool ConversionDriver::putInPlace(const Item& item, platform::PendingOutput& pen
     if (error == 0)
         error = pending.commit();
     if (error == 0) {
-        outputWritten(pending.finalPath(), pointCloud);
+        outputWritten(target, pending.finalPath(), pointCloud);
         return true;
     }
     pending.discard();
@@ -629,7 +630,7 @@ void ConversionDriver::WriteGPSCoordsFile(const std::string& folder)
         if (const int error = writeGpsCoordsFile(folder, *state_.gpsLines); error != 0)
             itemFailed(kGpsCoordsFileName, writeFailureText(withTrailingDelimiter(folder) + kGpsCoordsFileName, error));
         else
-            outputWritten(withTrailingDelimiter(folder) + kGpsCoordsFileName);
+            outputWritten(OutputTarget{folder}, withTrailingDelimiter(folder) + kGpsCoordsFileName);
     }
     state_.gpsLines.reset();
 }
@@ -639,8 +640,8 @@ void ConversionDriver::itemFailed(const std::string& item, const std::string& wh
     progress_.host().ItemFailed(archiveName_.empty() ? item : archiveName_ + ": " + item, what);
 }
 
-void ConversionDriver::outputWritten(const std::string& path, bool pointCloud)
+void ConversionDriver::outputWritten(const OutputTarget& target, const std::string& path, bool pointCloud)
 {
-    if (!state_.exportingToTemp)
+    if (!target.forLibrary)
         progress_.host().OutputWritten(path, pointCloud);
 }

@@ -13,6 +13,8 @@
 #include "core/qls_file_stream.h"
 #include "nubo/include/QrlNubo.h"
 #include "platform/pending_output.h"
+#include "raw/raw_file_reader.h"
+#include "raw/raw_text_export.h"
 
 #include <set>
 #include <string>
@@ -24,13 +26,17 @@ constexpr int kMaxArchiveNesting = 4;
 // The point cloud library's factory; tests hand in one of their own.
 using NuboAllocFunction = HRESULT (*)(const GUID* iid, void** out);
 
-// Open modes and write buffers of the outputs.
-constexpr unsigned kSourceOpenMode = 0x100;        // an existing file, read only
-constexpr unsigned kOutputOpenMode = 0x305;        // created or replaced, read and write
-constexpr unsigned kSideFileOpenMode = 0x205;      // created or replaced, write only
-constexpr uint64_t kRawOutputBuffer = 0x10000000;  // 256 MiB
-constexpr uint64_t kGridTextBuffer = 0x4000000;    // 64 MiB
-constexpr uint64_t kSideFileBuffer = 0x10000;      // 64 KiB
+// Open modes and write buffers of the outputs. Outputs carry both creation bits, of which
+// "create always" wins: a file of that name is replaced.
+constexpr unsigned kSourceOpenMode = QLSFileStream::ofRead;  // an existing file
+constexpr unsigned kOutputOpenMode =
+    QLSFileStream::ofReadWrite | QLSFileStream::ofCreateAlways | QLSFileStream::ofCreateNew;
+constexpr unsigned kSideFileOpenMode =
+    QLSFileStream::ofWrite | QLSFileStream::ofCreateAlways | QLSFileStream::ofCreateNew;
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+constexpr uint64_t kRawOutputBuffer = 256 * kMiB;
+constexpr uint64_t kGridTextBuffer = 64 * kMiB;
+constexpr uint64_t kSideFileBuffer = 64 * 1024;
 
 // How a file that is copied as it is gets written.
 struct CopyKind {
@@ -41,13 +47,23 @@ struct CopyKind {
 constexpr CopyKind kCalibrationCopy{true, 0, kOutputOpenMode};
 constexpr CopyKind kSideFileCopy{false, kSideFileBuffer, kSideFileOpenMode};
 
-// Reader flags of the raw scan conversions before the option bits.
-constexpr unsigned kGridFlags = 0x88;             // equalization and gamma
-constexpr unsigned kTextXYZFlags = 0x20000088;    // the same, three columns
-constexpr unsigned kTextXYZIFlags = 0x88;
+// Reader flags of the raw scan conversions before the option bits: intensities equalized and
+// gamma corrected; the XYZ list without its intensity column.
+constexpr unsigned kGridFlags = QLSRawFileReader::rfEqualize | QLSRawFileReader::rfGamma;
+constexpr unsigned kTextXYZIFlags = kGridFlags;
+constexpr unsigned kTextXYZFlags = kGridFlags | kRawAscCoordinatesOnly;
 constexpr double kConversionGamma = 2.2;
-// Asked for by the always-checked inclination option; the conversions give it no effect.
-constexpr unsigned kIgnoreInclinationFlag = 0x1000;
+// Asked for by the always-checked inclination option; the conversions give it no effect. The
+// first bit above the reader's own.
+constexpr unsigned kIgnoreInclinationFlag = QLSRawFileReader::rfClearTilt << 1;
+
+// Where a conversion writes: the run's output folder, or the library export's private folder,
+// whose files (the grid, the pictures as JPEG, the calibration files) are the library's input
+// and no outputs of the run.
+struct OutputTarget {
+    std::string folder;
+    bool forLibrary = false;
+};
 
 // flags with the bits of the ignore options.
 unsigned additionalFlags(const ConverterOptions& options, unsigned flags);
@@ -57,16 +73,16 @@ public:
     ConversionDriver(ConverterState& state, FileLists& lists, ConverterHost& host,
                      ValueOverrides overrides = ValueOverrides(), NuboAllocFunction nuboAlloc = qrlNuboAllocIntf);
 
-    // The main list's checked items (all of them with all) into a folder that batch mode takes
-    // from its command line and the window asks for.
-    void ConvertMainList(bool all);
+    // The main list's checked items (all of them with all) into outputFolder (batch mode's, from
+    // its command line), or without one into the folder the host asks for.
+    void ConvertMainList(bool all, const std::string& outputFolder = std::string());
     // The contents list's checked entries (or all) of the archive selected in the main list.
-    void ConvertQ4AList(bool all);
+    void ConvertQ4AList(bool all, const std::string& outputFolder = std::string());
     // The loop. items are main-list items without a reader, contents items with one; without
     // items every entry of reader is converted. False when the run was ended (cancel, stop, an
     // archive that cannot be read), which also ends every enclosing loop.
     bool ConvertListItems(const std::vector<ListItem>* items, QLSArchiveFileReader* reader,
-                          const std::string& outputFolder);
+                          const OutputTarget& target);
 
     // 6 write, 7 skip, 2 cancel the run.
     int CanOverwriteFile(const std::string& path);
@@ -81,9 +97,8 @@ public:
     NuboAllocFunction nuboAlloc() const { return nuboAlloc_; }
     // Reports an item that could not be converted, named with the archive it came from.
     void itemFailed(const std::string& item, const std::string& what);
-    // Tells the host about a finished output of the run; the private files of a library export
-    // are not outputs.
-    void outputWritten(const std::string& path, bool pointCloud = false);
+    // Tells the host about a finished output of the run; the library's input files are not outputs.
+    void outputWritten(const OutputTarget& target, const std::string& path, bool pointCloud = false);
     // A name an earlier item of this run has taken becomes "name (2).ext" (then 3, ...): a
     // scan's point list "X.txt" and the station's notes "X.txt" must not replace each other.
     void takeOutputName(std::string& outputPath);
@@ -93,22 +108,23 @@ private:
     struct Item;
 
     void startRun();
-    // Batch mode's folder, or the one the host's dialog gives (empty when cancelled), starting at
+    // The folder given, or the one the host's dialog gives (empty when cancelled), starting at
     // the last one chosen or else at firstFolder.
-    std::string chooseOutputFolder(const std::string& firstFolder);
-    Outcome convertItem(const Item& item, const std::string& outputFolder);
-    Outcome convertArchive(const Item& item, const std::string& outputFolder);
-    Outcome convertRawScan(const Item& item, const std::string& outputFolder);
-    Outcome convertCameraImage(const Item& item, const std::string& outputFolder);
-    Outcome convertGrid(const Item& item, const std::string& outputFolder);
-    Outcome copyItem(const Item& item, const std::string& outputFolder, const CopyKind& kind);
+    std::string chooseOutputFolder(const std::string& given, const std::string& firstFolder);
+    Outcome convertItem(const Item& item, const OutputTarget& target);
+    Outcome convertArchive(const Item& item, const OutputTarget& target);
+    Outcome convertRawScan(const Item& item, const OutputTarget& target);
+    Outcome convertCameraImage(const Item& item, const OutputTarget& target);
+    Outcome convertGrid(const Item& item, const OutputTarget& target);
+    Outcome copyItem(const Item& item, const OutputTarget& target, const CopyKind& kind);
     // The label and bar every item of types 2 to 7 starts with; false when a stop was requested.
     bool beginItem(const Item& item);
     // False when the item is skipped (answer 7) or the run ends (answer 2, in runEnded_); the
     // name is taken first (takeOutputName).
     bool mayWrite(std::string& outputPath);
     // One raw scan into outputPath as a grid or as the text list of format.
-    void writeRawScan(const Item& item, const std::string& outputPath, CloudFormat format);
+    void writeRawScan(const Item& item, const OutputTarget& target, const std::string& outputPath,
+                      CloudFormat format);
     // The reader flags of format with the option bits it is written with.
     unsigned rawScanFlags(CloudFormat format) const;
     // A step of 10 or 99 inside an item, with the stop check and pending events.
@@ -122,13 +138,13 @@ private:
     // Closes the output and moves it into place when complete; false (reported with the system's
     // reason, the temporary file removed, an earlier output untouched) when it is not complete or
     // any write or the move failed.
-    bool putInPlace(const Item& item, platform::PendingOutput& pending, QLSFileStream& output, bool complete = true,
-                    bool pointCloud = false);
+    bool putInPlace(const Item& item, const OutputTarget& target, platform::PendingOutput& pending,
+                    QLSFileStream& output, bool complete = true, bool pointCloud = false);
     // The source from its position to its end into outputPath; a copy shorter than the source's
     // size is a failure (reported), as is a failed write.
-    bool copyToOutput(const Item& item, QLSStream* source, const std::string& outputPath, uint64_t bufferSize,
-                      unsigned openMode = kOutputOpenMode);
-    std::string pictureExtension() const;
+    bool copyToOutput(const Item& item, const OutputTarget& target, QLSStream* source, const std::string& outputPath,
+                      uint64_t bufferSize, unsigned openMode = kOutputOpenMode);
+    std::string pictureExtension(const OutputTarget& target) const;
 
     ConverterState& state_;
     FileLists& lists_;

@@ -3,7 +3,6 @@
 
 #include "app/driver/output_formats.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +35,7 @@ struct ConverterOptions {
 struct ConverterState {
     std::string lastOutputFolder;
     int overwriteDecision = 0; // 0 none, owYes or owNo for the rest of the run
-    std::string tempExportFolder;
-    std::array<std::string, 3> exportedCalFiles; // cameras U, D, E
-    bool exportingToTemp = false;
-    bool batchMode = false;
-    std::string batchOutputFolder;
-    std::optional<std::vector<std::string>> exportedPictures; // absent until first use
+    bool batchMode = false; // never asks: no folder dialog, outputs replaced
     std::optional<std::vector<std::string>> gpsLines;         // absent until a run starts
     bool stopRequested = false;
     int progressDepth = 0; // nesting of progress starts

@@ -7,6 +7,16 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// A JPEG file starts with the start-of-image marker and then a JFIF (APP0) or Exif (APP1) segment.
+constexpr uint8_t kMarker = 0xFF;
+constexpr uint8_t kStartOfImage = 0xD8;
+constexpr uint8_t kJfifSegment = 0xE0;
+constexpr uint8_t kExifSegment = 0xE1;
+
+} // namespace
+
 bool isJpegStream(QLSStream* stream)
 {
     if (stream == nullptr)
@@ -15,11 +25,11 @@ bool isJpegStream(QLSStream* stream)
     uint8_t head[10];
     const bool complete = stream->Read(head, sizeof head) == static_cast<int64_t>(sizeof head);
     stream->SetPosition(position);
-    if (!complete || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF)
+    if (!complete || head[0] != kMarker || head[1] != kStartOfImage || head[2] != kMarker)
         return false;
-    if (head[3] == 0xE0)
+    if (head[3] == kJfifSegment)
         return std::memcmp(head + 6, "JFIF", 4) == 0;
-    if (head[3] == 0xE1)
+    if (head[3] == kExifSegment)
         return std::memcmp(head + 6, "Exif", 4) == 0;
     return false;
 }

@@ -32,7 +32,8 @@ private:
 };
 
 // Reader flags and gamma of the raw scan preview: equalized, gamma 1 / 2.2, columns reversed.
-constexpr uint32_t kRawPreviewFlags = 0x188;
+constexpr uint32_t kRawPreviewFlags =
+    QLSRawFileReader::rfEqualize | QLSRawFileReader::rfGamma | QLSRawFileReader::rfReverseColumns;
 constexpr double kRawPreviewGamma = 1.0 / 2.2;
 
 // The grey panorama the scanner stored for previews, every channel equal.

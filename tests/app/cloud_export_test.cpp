@@ -202,7 +202,6 @@ struct CloudExportFixture : ::testing::Test {
         ASSERT_EQ(lists.AddItem(sources.file("station.q4a"), -1), 0);
         lists.selectMain(0, false);
         state.batchMode = true;
-        state.batchOutputFolder = outputs.path();
     }
     void TearDown() override
     {
@@ -217,7 +216,7 @@ struct CloudExportFixture : ::testing::Test {
 TEST_F(CloudExportFixture, LasJobCallsTheLibraryInOrderAndCleansUp)
 {
     state.options.cloudFormat = CloudFormat::LAS;
-    driver.ConvertMainList(true);
+    driver.ConvertMainList(true, outputs.path());
 
     const std::vector<std::string> expectedCalls = {
         "LoadCalibrationFiles", "OpenPointCloudFile", "GetGPSCoordinates", "AutoLoadUnrectifiedImages",
@@ -244,7 +243,6 @@ TEST_F(CloudExportFixture, LasJobCallsTheLibraryInOrderAndCleansUp)
     EXPECT_EQ(fake.calibrationFiles,
               (std::vector<std::string>{folder + "U_Q410PS300000.cal", folder + "D_Q410PS300000.cal", folder}));
     EXPECT_TRUE(folderNames(tmp.path()).empty());
-    EXPECT_FALSE(state.exportingToTemp);
 
     // The other entries are converted next to the output.
     const std::set<std::string> expectedOutputs = {
@@ -256,7 +254,7 @@ TEST_F(CloudExportFixture, LasJobCallsTheLibraryInOrderAndCleansUp)
     EXPECT_TRUE(host.failures.empty());
 
     // A second export keeps the first as ".bak".
-    driver.ConvertMainList(true);
+    driver.ConvertMainList(true, outputs.path());
     EXPECT_EQ(readText(outputs.file("Station001.las")), "LAS 2");
     EXPECT_EQ(readText(outputs.file("Station001.bak")), "LAS 1");
 }
@@ -278,7 +276,7 @@ TEST_F(CloudExportFixture, TextFormatsAndOptions)
         state.options.cloudFormat = c.format;
         state.options.ignoreTilt = true;
         state.options.ignoreGPS = true;
-        driver.ConvertMainList(true);
+        driver.ConvertMainList(true, outputs.path());
         EXPECT_EQ(fake.textFormat, c.libraryFormat);
         EXPECT_TRUE(fake.textFolderWasNull);
         EXPECT_EQ(fake.applyTilt, (std::vector<int>{0, 0}));
@@ -298,7 +296,7 @@ TEST_F(CloudExportFixture, SeveralFormatsShareOneExport)
     state.options.cloudFormat = CloudFormat::LAS;
     state.options.moreCloudFormats = {CloudFormat::PTX, CloudFormat::Q4S, CloudFormat::XYZ, CloudFormat::LAS};
     state.options.writePictures = false;
-    driver.ConvertMainList(true);
+    driver.ConvertMainList(true, outputs.path());
 
     const std::vector<std::string> expectedCalls = {
         "LoadCalibrationFiles", "OpenPointCloudFile", "GetGPSCoordinates", "AutoLoadUnrectifiedImages",
@@ -323,10 +321,9 @@ TEST_F(CloudExportFixture, SeveralFormatsShareOneExport)
     testing_support::TempDir alone;
     ConverterState gridState;
     gridState.batchMode = true;
-    gridState.batchOutputFolder = alone.path();
     RecordingHost gridHost;
     ConversionDriver gridDriver(gridState, lists, gridHost, ValueOverrides(sources.path()), fakeAlloc);
-    gridDriver.ConvertMainList(true);
+    gridDriver.ConvertMainList(true, alone.path());
     EXPECT_EQ(readText(alone.file("Station001.q4s")), readText(outputs.file("Station001.q4s")));
 
     // With "no to all" in force nothing existing is replaced, library outputs included.
@@ -338,7 +335,7 @@ TEST_F(CloudExportFixture, SeveralFormatsShareOneExport)
     std::filesystem::remove(outputs.file("Station001.q4s"));
     const std::vector<ListItem> items = lists.mainList().items();
     ConversionDriver freshDriver(state, lists, host, ValueOverrides(sources.path()), fakeAlloc);
-    freshDriver.ConvertListItems(&items, nullptr, outputs.path());
+    freshDriver.ConvertListItems(&items, nullptr, OutputTarget{outputs.path()});
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(readText(outputs.file("Station001.las")), "LAS 1");
     EXPECT_FALSE(Utility::utFileExists(outputs.file("Station001.bak")));
@@ -352,7 +349,7 @@ TEST_F(CloudExportFixture, SeveralFormatsShareOneExport)
 TEST_F(CloudExportFixture, E57ThroughTheStructuredExportWithTheTiltAndGpsChoices)
 {
     state.options.cloudFormat = CloudFormat::E57;
-    driver.ConvertMainList(true);
+    driver.ConvertMainList(true, outputs.path());
     EXPECT_EQ(fake.e57Flags, (std::pair<int, int>{1, 1}));
     EXPECT_EQ(fake.applyTilt, (std::vector<int>{1, 1}));
     EXPECT_TRUE(fake.textFolderWasNull);
@@ -365,7 +362,7 @@ TEST_F(CloudExportFixture, E57ThroughTheStructuredExportWithTheTiltAndGpsChoices
     fake = FakeCloud();
     state.options.ignoreGPS = true;
     state.options.ignoreTilt = true;
-    driver.ConvertMainList(true);
+    driver.ConvertMainList(true, outputs.path());
     EXPECT_EQ(fake.e57Flags, (std::pair<int, int>{1, 0}));
     EXPECT_EQ(fake.applyTilt, (std::vector<int>{0, 0}));
     EXPECT_EQ(readText(outputs.file("Station001.e57")), "E57 1");
@@ -373,7 +370,7 @@ TEST_F(CloudExportFixture, E57ThroughTheStructuredExportWithTheTiltAndGpsChoices
 
     fake = FakeCloud();
     fake.failingCall = "ExportPointCloudFile_Normal_AsE57";
-    driver.ConvertMainList(true);
+    driver.ConvertMainList(true, outputs.path());
     EXPECT_FALSE(host.failures.empty());
 }
 
@@ -385,7 +382,7 @@ TEST_F(CloudExportFixture, FailingStepsAreReportedAndNothingIsLeftBehind)
         fake.failingCall = failing;
         host.failures.clear();
         state.options.cloudFormat = CloudFormat::LAS;
-        driver.ConvertMainList(true);
+        driver.ConvertMainList(true, outputs.path());
         EXPECT_EQ(fake.calls.back(), "Release") << failing;
         ASSERT_EQ(host.failures.size(), 1u) << failing;
         EXPECT_EQ(host.failures[0].rfind("station.q4a: Station001.q4r: ", 0), 0u) << host.failures[0];
@@ -396,7 +393,7 @@ TEST_F(CloudExportFixture, FailingStepsAreReportedAndNothingIsLeftBehind)
     theFake = nullptr;
     fake = FakeCloud();
     host.failures.clear();
-    driver.ConvertMainList(true);
+    driver.ConvertMainList(true, outputs.path());
     EXPECT_TRUE(fake.calls.empty());
     EXPECT_EQ(host.failures.size(), 1u);
 }
@@ -441,10 +438,9 @@ TEST(CloudExportWithLibrary, IgnoreGpsLeavesTheStationOutOfTheGpsFile)
         lists.AddItem(sources.file("station.q4a"), -1);
         lists.selectMain(0, false);
         state.batchMode = true;
-        state.batchOutputFolder = outputs.path();
         state.options.cloudFormat = CloudFormat::LAS;
         state.options.ignoreGPS = ignoreGps;
-        driver.ConvertMainList(true);
+        driver.ConvertMainList(true, outputs.path());
         EXPECT_TRUE(host.failures.empty()) << host.failures.front();
         EXPECT_TRUE(Utility::utFileExists(outputs.file("Station001.las")));
         EXPECT_EQ(Utility::utFileExists(outputs.file("GPSCoords.csv")), !ignoreGps);

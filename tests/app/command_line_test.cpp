@@ -44,7 +44,7 @@ TEST(CommandLine, FormatKeywordSelectsCloudFormat)
         EXPECT_EQ(applyBatchRequest(state, request), c.known) << request.keyword;
         EXPECT_EQ(state.options.cloudFormat, c.format) << request.keyword;
         EXPECT_TRUE(state.batchMode);
-        EXPECT_EQ(state.batchOutputFolder, "/out");
+        EXPECT_EQ(request.outputFolder, "/out");
     }
 }
 

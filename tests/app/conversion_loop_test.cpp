@@ -76,8 +76,7 @@ TEST_F(LoopFixture, BatchModeNeverAsksAndReplaces)
 {
     listSideFilesWithOlderOutputs({"a.txt", "b.q4m"});
     state.batchMode = true;
-    state.batchOutputFolder = outputs.path();
-    driver.ConvertMainList(true);
+    driver.ConvertMainList(true, outputs.path());
     EXPECT_TRUE(host.questions.empty());
     EXPECT_TRUE(host.foldersOffered.empty());
     EXPECT_EQ(readText(outputs.file("a.txt")), "new a.txt");
