@@ -1,13 +1,15 @@
-// Text and PTX export: each line is formatted without printf into a large output buffer that
-// goes to the file in big writes.
+// Text and PTX export: blocks of rows (or of PTX columns) are formatted without printf on the
+// operation's threads and written in order through one buffered writer.
 #include "nubo/text_export.h"
 
 #include "nubo/export_support.h"
 #include "platform/buffered_writer.h"
 #include "platform/file_io.h"
 #include "platform/number_text.h"
+#include "platform/ordered_blocks.h"
 #include "platform/pending_output.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -17,6 +19,8 @@ constexpr size_t kOutputBufferSize = size_t{1} << 20;
 // Room for the longest line: seven numbers of coordinates far below a million metres.
 constexpr size_t kLineCapacity = 512;
 constexpr int kDecimals = 6;
+// Points formatted per block: a few hundred kilobytes of text, many blocks per station.
+constexpr uint32_t kPointsPerBlock = 65536;
 
 // Builds one line in place; a number that does not fit spoils the line, which is then dropped.
 class TTextLine {
@@ -55,30 +59,29 @@ private:
     char* end_;
 };
 
-// Lines formatted straight into the writer's buffer, which goes to the file in large blocks;
-// after a failed write the rest of the output is skipped and the failure kept.
+// Lines formatted into a growing block of text (or straight into the writer's buffer).
+template <class Buffer>
 class TTextOutput {
 public:
-    explicit TTextOutput(platform::BufferedWriter& writer) : writer_(writer) {}
+    explicit TTextOutput(Buffer& buffer) : buffer_(buffer) {}
 
     TTextLine line()
     {
-        lineStart_ = writer_.reserve(kLineCapacity);
+        lineStart_ = buffer_.reserve(kLineCapacity);
         return lineStart_ ? TTextLine(lineStart_, lineStart_ + kLineCapacity) : TTextLine(nullptr, nullptr);
     }
     void commit(const TTextLine& line)
     {
         if (line.end())
-            writer_.advance(size_t(line.end() - lineStart_));
+            buffer_.advance(size_t(line.end() - lineStart_));
     }
-    bool failed() const { return writer_.failed(); }
 
 private:
-    platform::BufferedWriter& writer_;
+    Buffer& buffer_;
     char* lineStart_ = nullptr;
 };
 
-void writePtxHeader(TTextOutput& output, const TLoadedGrid& grid)
+void writePtxHeader(TTextOutput<platform::BufferedWriter>& output, const TLoadedGrid& grid)
 {
     for (uint32_t count : {grid.columns, grid.rows}) {
         TTextLine line = output.line();
@@ -99,27 +102,28 @@ void writePtxHeader(TTextOutput& output, const TLoadedGrid& grid)
     }
 }
 
-// Writes the format's line for point (row, column) of the grid.
+// Formats the format's line for point (row, column) of the grid; reads only the shared grid, so
+// any thread may format any block.
 class TPointLines {
 public:
-    TPointLines(TTextOutput& output, const TLoadedGrid& grid, const TColouredGrid* colours,
-                const TTiltCompensator& tilt, int32_t format, bool applyTilt)
-        : output_(output), grid_(grid), colours_(colours), tilt_(tilt), format_(format), applyTilt_(applyTilt)
+    TPointLines(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt, int32_t format,
+                bool applyTilt)
+        : grid_(grid), colours_(colours), tilt_(tilt), format_(format), applyTilt_(applyTilt)
     {
     }
 
-    void write(uint32_t row, uint32_t column)
+    void write(TTextOutput<platform::TextBlock>& output, uint32_t row, uint32_t column) const
     {
         const __QRLPointCoords& point = grid_.at(row, column);
         if (!nuboIsValidPoint(point)) {
             if (format_ == kTextPtx)
-                output_.commit(output_.line().text(kEmptyPtxLine, sizeof(kEmptyPtxLine) - 1));
+                output.commit(output.line().text(kEmptyPtxLine, sizeof(kEmptyPtxLine) - 1));
             return;
         }
         double x = nuboMetres(point.x), y = nuboMetres(point.y), z = nuboMetres(point.z);
         if (applyTilt_)
             tilt_.ApplyToPoint(x, y, z, x, y, z);
-        TTextLine line = output_.line();
+        TTextLine line = output.line();
         line.fixed(x).space().fixed(y).space().fixed(z);
         if (format_ != kTextXyz) {
             const TRgb rgb = nuboPointColour(colours_, row, column, point.intensity);
@@ -129,13 +133,12 @@ public:
                 line.space().fixed(point.intensity * 1.52587890625e-05);
             line.space().integer(rgb.red).space().integer(rgb.green).space().integer(rgb.blue);
         }
-        output_.commit(line.endLine());
+        output.commit(line.endLine());
     }
 
 private:
     static constexpr char kEmptyPtxLine[] = "0.000000 0.000000 0.000000 0.000000 0 0 0\r\n";
 
-    TTextOutput& output_;
     const TLoadedGrid& grid_;
     const TColouredGrid* colours_;
     const TTiltCompensator& tilt_;
@@ -145,23 +148,38 @@ private:
 
 // Point lists go row after row over the valid points; PTX goes column after column, the rows
 // of each column in turn, which is the grid order its header's counts (columns, rows) announce.
-bool writePoints(TPointLines& lines, const TTextOutput& output, const TLoadedGrid& grid, bool columnOrder,
-                 const NuboProgressCBDef* progress)
+// Blocks hold whole rows (columns for PTX); progress is told per row (column) as each group of
+// blocks is handed out. False when progress asked to stop.
+bool writePoints(platform::BufferedWriter& writer, const TPointLines& lines, const TLoadedGrid& grid,
+                 bool columnOrder, const NuboProgressCBDef* progress)
 {
     const uint32_t outer = columnOrder ? grid.columns : grid.rows;
     const uint32_t inner = columnOrder ? grid.rows : grid.columns;
+    const uint32_t outerPerBlock = std::max<uint32_t>(1, kPointsPerBlock / std::max<uint32_t>(inner, 1));
+    const auto firstOuter = [&](size_t block) { return uint32_t(std::min<uint64_t>(block * outerPerBlock, outer)); };
     TExportProgress report(progress, outer);
-    for (uint32_t o = 0; o < outer && !output.failed(); ++o) {
-        if (!report.beforeStep(o))
-            return false;
-        for (uint32_t i = 0; i < inner; ++i) {
-            if (columnOrder)
-                lines.write(i, o);
-            else
-                lines.write(o, i);
+    platform::OrderedBlocks blocks;
+    blocks.count = (size_t{outer} + outerPerBlock - 1) / outerPerBlock;
+    blocks.format = [&](size_t block, platform::TextBlock& text) {
+        TTextOutput<platform::TextBlock> output(text);
+        for (uint32_t o = firstOuter(block); o < firstOuter(block + 1); ++o) {
+            for (uint32_t i = 0; i < inner; ++i) {
+                if (columnOrder)
+                    lines.write(output, i, o);
+                else
+                    lines.write(output, o, i);
+            }
         }
-    }
-    return true;
+    };
+    blocks.write = [&](const platform::TextBlock& text) { return writer.write(text.data(), text.size()); };
+    blocks.proceed = [&](size_t firstBlock, size_t endBlock) {
+        for (uint32_t o = firstOuter(firstBlock); o < firstOuter(endBlock); ++o) {
+            if (!report.beforeStep(o))
+                return false;
+        }
+        return true;
+    };
+    return platform::writeBlocksInOrder(blocks) != platform::BlocksEnd::stopped;
 }
 
 } // namespace
@@ -174,11 +192,12 @@ bool nuboIsTextExportFormat(int32_t format)
 bool nuboWriteText(platform::BufferedWriter& writer, const TLoadedGrid& grid, const TColouredGrid* colours,
                    const TTiltCompensator& tilt, int32_t format, bool applyTilt, const NuboProgressCBDef* progress)
 {
-    TTextOutput text(writer);
-    if (format == kTextPtx)
-        writePtxHeader(text, grid);
-    TPointLines lines(text, grid, nuboMatchingColours(grid, colours), tilt, format, applyTilt);
-    const bool completed = writePoints(lines, text, grid, format == kTextPtx, progress);
+    if (format == kTextPtx) {
+        TTextOutput<platform::BufferedWriter> header(writer);
+        writePtxHeader(header, grid);
+    }
+    const TPointLines lines(grid, nuboMatchingColours(grid, colours), tilt, format, applyTilt);
+    const bool completed = writer.failed() || writePoints(writer, lines, grid, format == kTextPtx, progress);
     writer.flush();
     return completed;
 }

@@ -1,6 +1,7 @@
 // Outputs never depend on the number of threads: every format of two stations converted with
 // QRL_THREADS=1 and QRL_THREADS=2 gives the same files, byte for byte.
 #include "manager_run.h"
+#include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ namespace {
 
 using batch_test::filesIn;
 using batch_test::runManager;
+using testing_support::ScopedVariable;
 
 // Large enough that the colourisation and the development split their work into several parts.
 q4sim::StationSettings fourPassStation()
@@ -42,23 +44,6 @@ q4sim::StationSettings onePassStation()
     station.pictures.headerForm = 2;
     return station;
 }
-
-// Sets an environment variable for one scope and puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            saved_ = old, hadValue_ = true;
-        setenv(name, value, 1);
-    }
-    ~ScopedVariable() { hadValue_ ? setenv(name_, saved_.c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string saved_;
-    bool hadValue_ = false;
-};
 
 batch_test::RunResult convertWithThreads(const char* threads, const std::string& archive, const std::string& folder,
                                          const std::string& keyword)

@@ -2,6 +2,8 @@
 // back to the caller, and parts really running at once.
 #include "platform/thread_pool.h"
 
+#include "support/scoped_variable.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,20 +15,10 @@
 
 namespace {
 
-// Sets QRL_THREADS for one test and puts back what was there.
-class ThreadsVariable {
+// QRL_THREADS for one test.
+class ThreadsVariable : public testing_support::ScopedVariable {
 public:
-    explicit ThreadsVariable(const char* value)
-    {
-        if (const char* old = std::getenv("QRL_THREADS"))
-            saved_ = old, hadValue_ = true;
-        value ? setenv("QRL_THREADS", value, 1) : unsetenv("QRL_THREADS");
-    }
-    ~ThreadsVariable() { hadValue_ ? setenv("QRL_THREADS", saved_.c_str(), 1) : unsetenv("QRL_THREADS"); }
-
-private:
-    std::string saved_;
-    bool hadValue_ = false;
+    explicit ThreadsVariable(const char* value) : ScopedVariable("QRL_THREADS", value) {}
 };
 
 TEST(ThreadPool, CountFollowsTheVariableAndFallsBackToTheCores)

@@ -1,0 +1,46 @@
+// Output formatted in numbered blocks on the operation's threads and written in block order, so
+// the bytes are those of formatting the blocks one after the other on one thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// A growing buffer that one block's bytes are formatted into in place.
+class TextBlock {
+public:
+    // Room for at least size more bytes; advance(n) keeps n of them.
+    char* reserve(size_t size);
+    void advance(size_t count) { size_ += count; }
+    void clear() { size_ = 0; }
+    const char* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+enum class BlocksEnd { written, writeFailed, stopped };
+
+struct OrderedBlocks {
+    size_t count = 0;
+    // Formats one block into text (empty on entry); runs on any of the threads, so it must only
+    // read what the blocks share.
+    std::function<void(size_t block, TextBlock& text)> format;
+    // Takes one block's text, in block order, one call at a time; false when it was refused.
+    std::function<bool(const TextBlock& text)> write;
+    // Before blocks firstBlock to endBlock - 1 are handed out, on the caller's thread: false stops
+    // the work. May be empty.
+    std::function<bool(size_t firstBlock, size_t endBlock)> proceed;
+};
+
+// Formats and writes every block: groups of a few blocks per thread are formatted at once while
+// the previous group is written. Ends at the first refused write or stop request, answering which.
+// An exception of format or write is thrown again once every thread has stopped.
+BlocksEnd writeBlocksInOrder(const OrderedBlocks& blocks);
+
+} // namespace platform
