@@ -4,6 +4,8 @@
 
 #include "grid/grid_reader.h"
 
+#include <vector>
+
 // Results of the path form of convertQrlFileToAscFile besides the reader's.
 constexpr int kQrlAscSourceNotOpened = -1;
 constexpr int kQrlAscDestinationNotCreated = -2;  // also when it exists already
@@ -26,17 +28,26 @@ private:
     char line_[kLineBufferSize];
 };
 
-// Writes the lines to a destination stream (not owned) and syncs it at the end of the read.
+// Writes the lines to a destination stream (not owned) and syncs it at the end of the read. The
+// records are kept in batches whose lines are formatted in blocks on the operation's threads and
+// written in order: the same bytes as line after line.
 class QLSQrlFileSaveAscii : public QLSQrlFileToAscii {
 public:
     QLSQrlFileSaveAscii(QLSStream* source, QLSStream* destination);
 
+    bool OnPointRead0(int column, int row, const __QRLPointCoords& record) override;
     // True when every byte of the line was taken.
     bool OnString(const char* text, int length) override;
     bool OnReadEnd() override;
+    // True once a batch could not be written completely (or kept); later batches are dropped.
+    bool failed() const { return failed_; }
 
 private:
+    bool writeBatch();
+
     QLSStream* destination_;
+    std::vector<__QRLPointCoords> batch_;
+    bool failed_ = false;
 };
 
 // Reads the grid file at the source's position into text lines on the destination; the reader's

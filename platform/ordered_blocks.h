@@ -2,9 +2,11 @@
 // the bytes are those of formatting the blocks one after the other on one thread.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace platform {
 
@@ -42,5 +44,25 @@ struct OrderedBlocks {
 // the previous group is written. Ends at the first refused write or stop request, answering which.
 // An exception of format or write is thrown again once every thread has stopped.
 BlocksEnd writeBlocksInOrder(const OrderedBlocks& blocks);
+
+// One line per item, in blocks of itemsPerBlock items: formatLine(item, begin, end) formats into
+// at most lineCapacity bytes and answers the line's end, or null to drop a line that did not fit.
+template <class Item, class FormatLine>
+BlocksEnd writeLinesInOrder(std::span<const Item> items, size_t itemsPerBlock, size_t lineCapacity,
+                            const FormatLine& formatLine, const std::function<bool(const TextBlock& text)>& write)
+{
+    OrderedBlocks blocks;
+    blocks.count = (items.size() + itemsPerBlock - 1) / itemsPerBlock;
+    blocks.format = [&](size_t block, TextBlock& text) {
+        for (const Item& item : items.subspan(block * itemsPerBlock).first(
+                 std::min(itemsPerBlock, items.size() - block * itemsPerBlock))) {
+            char* line = text.reserve(lineCapacity);
+            if (const char* lineEnd = formatLine(item, line, line + lineCapacity))
+                text.advance(size_t(lineEnd - line));
+        }
+    };
+    blocks.write = write;
+    return writeBlocksInOrder(blocks);
+}
 
 } // namespace platform

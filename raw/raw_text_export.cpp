@@ -1,18 +1,23 @@
 // Raw scan to text point list. Lines are formatted with the platform's number text, which gives
-// the bytes of "%0.6f" and "%li" without printf's per-call cost or its dependence on the locale.
+// the bytes of "%0.6f" and "%li" without printf's per-call cost or its dependence on the locale;
+// the file form formats batches of measures in blocks on the operation's threads.
 #include "raw/raw_text_export.h"
 
 #include "core/qls_file_stream.h"
 #include "platform/number_text.h"
+#include "platform/ordered_blocks.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 namespace {
 
 constexpr int kFixedDecimals = 6;
 constexpr uint64_t kDestinationBufferSize = 65536;
+// Measures formatted per block: a few hundred kilobytes of text.
+constexpr size_t kBlockMeasures = 8192;
 
 // Appends to a fixed buffer; after anything failed to fit, later appends do nothing and the
 // line counts as not built.
@@ -55,17 +60,11 @@ private:
     char* end_;
 };
 
-} // namespace
-
-const char* QLSRawFileToAscii::_classname() { return "QLSRawFileToAscii"; }
-
-bool QLSRawFileToAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRawFileColumnHeader&, uint32_t flags,
-                                  const __QLSRawFilePoint&, const __QLSConvertedPoint& converted)
+// The line of one measure in the format lineFlags choose, into [begin, end); its end, or null
+// when it did not fit (only values near the limits of a double could outgrow a line buffer).
+char* formatLine(char* begin, char* end, uint32_t lineFlags, const QLSRawFileReader::__QLSConvertedPoint& converted)
 {
-    if (flags != 0)
-        return false;
-    const uint32_t lineFlags = GetFlags();
-    LineBuilder line(line_, line_ + kLineBufferSize);
+    LineBuilder line(begin, end);
     line.fixed(converted.x);
     line.text(",", 1);
     line.fixed(converted.y);
@@ -79,10 +78,20 @@ bool QLSRawFileToAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRawF
             line.fixed(converted.intensity);
     }
     line.text("\r\n", 2);
-    // Only values near the limits of a double could outgrow the buffer; such a line is dropped.
-    if (line.end() == nullptr)
+    return line.end();
+}
+
+} // namespace
+
+const char* QLSRawFileToAscii::_classname() { return "QLSRawFileToAscii"; }
+
+bool QLSRawFileToAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRawFileColumnHeader&, uint32_t flags,
+                                  const __QLSRawFilePoint&, const __QLSConvertedPoint& converted)
+{
+    if (flags != 0)
         return false;
-    return OnString(line_, int(line.end() - line_));
+    const char* end = formatLine(line_, line_ + kLineBufferSize, GetFlags(), converted);
+    return end != nullptr && OnString(line_, int(end - line_));
 }
 
 QLSRawFileSaveAscii::QLSRawFileSaveAscii(QLSStream* source, QLSStream* destination)
@@ -92,9 +101,47 @@ QLSRawFileSaveAscii::QLSRawFileSaveAscii(QLSStream* source, QLSStream* destinati
 
 const char* QLSRawFileSaveAscii::_classname() { return "QLSRawFileSaveAscii"; }
 
+bool QLSRawFileSaveAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRawFileColumnHeader&, uint32_t flags,
+                                    const __QLSRawFilePoint&, const __QLSConvertedPoint& converted)
+{
+    if (flags != 0)
+        return false;
+    try {
+        if (batch_.empty())
+            batch_.reserve(kBatchMeasures);
+        batch_.push_back(converted);
+    } catch (const std::bad_alloc&) {
+        StopRead(kRawReadOutputFailed);
+        return false;
+    }
+    return batch_.size() < kBatchMeasures || writeBatch();
+}
+
 bool QLSRawFileSaveAscii::OnReadEnd(const __QLSRawFileDescriptor&, const __QLSRawAdvInfo&)
 {
-    if (destination_->Sync() >= 0)
+    if (writeBatch() && destination_->Sync() >= 0)
+        return true;
+    StopRead(kRawReadOutputFailed);
+    return false;
+}
+
+bool QLSRawFileSaveAscii::writeBatch()
+{
+    const uint32_t lineFlags = GetFlags();
+    platform::BlocksEnd end = platform::BlocksEnd::writeFailed;
+    try {
+        end = platform::writeLinesInOrder<__QLSConvertedPoint>(
+            batch_, kBlockMeasures, kLineBufferSize,
+            [lineFlags](const __QLSConvertedPoint& converted, char* begin, char* lineEnd) {
+                return formatLine(begin, lineEnd, lineFlags, converted);
+            },
+            [this](const platform::TextBlock& text) {
+                return destination_->Write(text.data(), int64_t(text.size())) == int64_t(text.size());
+            });
+    } catch (const std::bad_alloc&) {
+    }
+    batch_.clear();
+    if (end == platform::BlocksEnd::written)
         return true;
     StopRead(kRawReadOutputFailed);
     return false;

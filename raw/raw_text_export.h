@@ -4,6 +4,8 @@
 
 #include "raw/raw_file_reader.h"
 
+#include <vector>
+
 // Line formats, chosen by these reader flags (neither: "%0.6f,%0.6f,%0.6f,%0.6f\r\n").
 constexpr uint32_t kRawAscCoordinatesOnly = 0x20000000;   // "%0.6f,%0.6f,%0.6f\r\n"
 constexpr uint32_t kRawAscIntegerIntensity = 0x80000000;  // "%0.6f,%0.6f,%0.6f,%li\r\n", intensity rounded down
@@ -29,18 +31,29 @@ private:
     char line_[kLineBufferSize];
 };
 
-// Writes the lines to a destination stream (not owned) and syncs it at the end of the read.
+// Writes the lines to a destination stream (not owned) and syncs it at the end of the read. The
+// measures are kept in batches whose lines are formatted in blocks on the operation's threads and
+// written in order: the same bytes as line after line.
 class QLSRawFileSaveAscii : public QLSRawFileToAscii {
 public:
+    // Measures kept before their lines are written: a refused write stops the read within a batch.
+    static constexpr size_t kBatchMeasures = 65536;
+
     QLSRawFileSaveAscii(QLSStream* source, QLSStream* destination);
 
     const char* _classname() override;
+    bool OnMeasure(const __QLSRawFileDescriptor& descriptor, const __QLSRawFileColumnHeader& header,
+                   uint32_t flags, const __QLSRawFilePoint& point, const __QLSConvertedPoint& converted) override;
     bool OnReadEnd(const __QLSRawFileDescriptor& descriptor, const __QLSRawAdvInfo& passes) override;
     // True when every byte of the line was taken; otherwise the read stops with kRawReadOutputFailed.
     bool OnString(const char* text, int length) override;
 
 private:
+    // Formats and writes the kept measures; a refused byte stops the read with kRawReadOutputFailed.
+    bool writeBatch();
+
     QLSStream* destination_;
+    std::vector<__QLSConvertedPoint> batch_;
 };
 
 // Reads the raw scan at the source's position into text lines on the destination. gamma > 0

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -79,6 +80,33 @@ TEST(BatchThreads, EveryFormatIsTheSameOnOneAndTwoThreads)
                     << name << " " << keyword << ": " << file << " differs";
         }
     }
+}
+
+// A grid file given on its own becomes a text list, the same on one and two threads.
+TEST(BatchThreads, GridToTextIsTheSameOnOneAndTwoThreads)
+{
+    const testing_support::TempDir station, grids;
+    const std::string archive = station.file("four-pass.q4a");
+    ASSERT_EQ(q4sim::writeStationFile(fourPassStation(), archive.c_str()), 0);
+    ASSERT_EQ(runManager({archive, grids.path(), "Q4S"}).exitStatus, 0);
+    std::string grid;
+    for (const std::string& file : filesIn(grids.path())) {
+        if (file.ends_with(".q4s"))
+            grid = grids.file(file);
+    }
+    ASSERT_FALSE(grid.empty());
+    const testing_support::TempDir one, two;
+    for (const auto& [threads, folder] : {std::pair{"1", &one}, std::pair{"2", &two}}) {
+        const batch_test::RunResult run = convertWithThreads(threads, grid, folder->path(), "XYZ");
+        ASSERT_EQ(run.exitStatus, 0) << threads << " threads: " << run.errors;
+    }
+    const std::set<std::string> files = filesIn(one.path());
+    ASSERT_EQ(files, filesIn(two.path()));
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = batch_test::readText(one.file(*files.begin()));
+    // Several batches of lines, each "X,Y,Z,I".
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 200000);
+    EXPECT_TRUE(text == batch_test::readText(two.file(*files.begin())));
 }
 
 } // namespace

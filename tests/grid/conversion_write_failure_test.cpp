@@ -21,11 +21,12 @@ using Failure = FailingStream::Failure;
 
 constexpr unsigned kFlags = QLSRawFileReader::rfEqualize | QLSRawFileReader::rfGamma;
 
+// Three batches of the text conversion, so that a refusal early on leaves whole batches unread.
 std::string rawScan()
 {
     q4sim::ScanSettings settings;
-    settings.columns = 64;
-    settings.pointsPerColumn = 100;
+    settings.pointsPerColumn = 1000;
+    settings.columns = int32_t(3 * QLSRawFileSaveAscii::kBatchMeasures / 1000);
     FailingStream stream;
     EXPECT_EQ(writeRawScan(settings, stream), q4sim::kWritten);
     return stream.content();
