@@ -37,7 +37,7 @@ int listPlannedOutputs(const std::vector<StationJob>& jobs, const CliOptions& op
         for (const std::string& output : outputs)
             std::printf("  %s\n", output.c_str());
         if (!error.empty()) {
-            reportError({"input", job.input, error});
+            reportError({kErrorInput, job.input, error, {}, {}});
             status = exitSomeFailed;
         }
     }
@@ -57,7 +57,8 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
         return;
     }
     if (const int failure = writeGpsCoordsFile(folder, lines); failure != 0) {
-        errors.push_back({"conversion", path, std::string("cannot be written: ") + std::strerror(failure)});
+        errors.push_back({kErrorWrite, kGpsCoordsFileName, "cannot write " + path + ": " + std::strerror(failure), failure,
+                          failure});
         reportError(errors.back());
         return;
     }
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(options.outputFolder, error);
     if (error) {
-        reportError({"output-folder", options.outputFolder, "cannot be made (" + error.message() + ")"});
+        reportError({kErrorOutputFolder, options.outputFolder, "cannot be made (" + error.message() + ")", {}, error.value()});
         return exitSomeFailed;
     }
 
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const RunSummary summary{options, workers, seconds, results, inputErrors, runOutputs, runKept};
         if (!writeReport(options.jsonReport, jsonReport(summary))) {
-            reportError({"report", options.jsonReport, "the report cannot be written"});
+            reportError({"report", options.jsonReport, "the report cannot be written", {}, {}});
             anyFailed = true;
         }
     }

@@ -189,7 +189,7 @@ std::string cliUsage()
            "\n"
            "  -o, --output DIR        output folder (created when missing)\n"
            "  -f, --formats LIST      point cloud formats, comma separated (default LAS):\n"
-           "                          Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, PTX\n"
+           "                          Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, E57, PTX\n"
            "      --layout MODE       per-station (default: one subfolder per input) or flat\n"
            "      --pictures FORMAT   jpeg (default), png, tiff or none\n"
            "      --no-gps            ignore the scans' GPS data (no GPSCoords.csv)\n"

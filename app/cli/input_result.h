@@ -12,10 +12,21 @@ struct OutputRecord {
     std::optional<uint64_t> points; // point clouds only
 };
 
+// The codes of the report's errors: an input that cannot be converted, an output folder that
+// cannot be made, a conversion that failed, an output that could not be created or written, a
+// worker that could not start or ended abnormally.
+constexpr const char* kErrorInput = "input";
+constexpr const char* kErrorOutputFolder = "output-folder";
+constexpr const char* kErrorConversion = "conversion";
+constexpr const char* kErrorWrite = "write";
+constexpr const char* kErrorWorker = "worker";
+
 struct ErrorRecord {
-    std::string code;   // a short name: input, output-folder, conversion, worker
+    std::string code;   // a short name: input, output-folder, conversion, write, worker
     std::string item;   // the file or archive entry it concerns
-    std::string reason; // for a person
+    std::string reason; // for a person; a write failure ends with the system's reason
+    std::optional<int64_t> result;     // the code the failing conversion or call answered
+    std::optional<int> systemError;    // the system's error number
 };
 
 struct InputResult {

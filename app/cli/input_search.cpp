@@ -27,7 +27,8 @@ void searchFolder(const fs::path& folder, bool recursive, std::vector<std::strin
         }
     }
     if (error) {
-        search.errors.push_back({"input", folder.string(), "the folder cannot be read (" + error.message() + ")"});
+        search.errors.push_back(
+            {kErrorInput, folder.string(), "the folder cannot be read (" + error.message() + ")", {}, error.value()});
         return;
     }
     std::sort(archives.begin(), archives.end());
@@ -48,12 +49,12 @@ InputSearch findInputs(const std::vector<std::string>& arguments, bool recursive
         std::error_code error;
         const fs::file_status status = fs::status(argument, error);
         if (error || !fs::exists(status)) {
-            search.errors.push_back({"input", argument, "no such file or folder"});
+            search.errors.push_back({kErrorInput, argument, "no such file or folder", {}, {}});
         } else if (fs::is_directory(status)) {
             searchFolder(argument, recursive, found, search);
         } else if (getFileTypeFromName(fileNameOf(argument)) == ftUnknown) {
             search.errors.push_back(
-                {"input", argument, "not a file type that can be converted (.q4a, .q4r, .q4i, .q4s, .cal, .q4m, .txt)"});
+                {kErrorInput, argument, "not a file type that can be converted (.q4a, .q4r, .q4i, .q4s, .cal, .q4m, .txt)", {}, {}});
         } else {
             found.push_back(argument);
         }

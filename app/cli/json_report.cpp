@@ -14,7 +14,8 @@ std::string number(double value)
     return text;
 }
 
-std::string optionalNumber(const std::optional<uint64_t>& value)
+template <typename Number>
+std::string optionalNumber(const std::optional<Number>& value)
 {
     return value ? std::to_string(*value) : std::string("null");
 }
@@ -36,6 +37,7 @@ std::string errorsArray(const std::vector<ErrorRecord>& errors, const std::strin
     for (size_t i = 0; i < errors.size(); ++i) {
         const ErrorRecord& error = errors[i];
         text += (i == 0 ? "\n" : ",\n") + indent + "  {\"code\": " + jsonString(error.code) +
+                ", \"result\": " + optionalNumber(error.result) + ", \"errno\": " + optionalNumber(error.systemError) +
                 ", \"item\": " + jsonString(error.item) + ", \"reason\": " + jsonString(error.reason) + "}";
     }
     return text + (errors.empty() ? "]" : "\n" + indent + "]");

@@ -24,9 +24,10 @@ struct RunningWorker {
     Clock::time_point start;
 };
 
-std::optional<uint64_t> numberField(const std::string& text)
+template <typename Number>
+std::optional<Number> numberField(const std::string& text)
 {
-    uint64_t value = 0;
+    Number value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
@@ -39,14 +40,16 @@ void handleEvent(const WorkerEvent& event, RunningWorker& worker, InputResult& r
     if (event.kind == kEventProgress) {
         watcher.progress(worker.job, std::atoi(field(0).c_str()), field(1));
     } else if (event.kind == kEventOutput) {
-        OutputRecord output{field(0), numberField(field(1)), numberField(field(2))};
+        OutputRecord output{field(0), numberField<uint64_t>(field(1)), numberField<uint64_t>(field(2))};
         watcher.written(worker.job, output);
         result.outputs.push_back(std::move(output));
     } else if (event.kind == kEventKept) {
         result.kept.push_back(field(0));
     } else if (event.kind == kEventFailed || event.kind == kEventMessage) {
-        ErrorRecord error = event.kind == kEventFailed ? ErrorRecord{"conversion", field(0), field(1)}
-                                                       : ErrorRecord{"conversion", result.input, field(0)};
+        ErrorRecord error = event.kind == kEventFailed
+                                ? ErrorRecord{field(2).empty() ? kErrorConversion : field(2), field(0), field(1),
+                                              numberField<int64_t>(field(3)), numberField<int>(field(4))}
+                                : ErrorRecord{kErrorConversion, result.input, field(0), {}, {}};
         watcher.failed(worker.job, error);
         result.errors.push_back(std::move(error));
     } else if (event.kind == kEventGps) {
@@ -106,7 +109,7 @@ void reapWorker(RunningWorker& worker, InputResult& result, PoolWatcher& watcher
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         problem = "the conversion ended with status " + std::to_string(WEXITSTATUS(status));
     if (!problem.empty()) {
-        ErrorRecord error{"worker", result.input, problem};
+        ErrorRecord error{kErrorWorker, result.input, problem, {}, {}};
         watcher.failed(worker.job, error);
         result.errors.push_back(std::move(error));
     }
@@ -130,7 +133,8 @@ std::vector<InputResult> runStationPool(const std::vector<StationJob>& jobs, con
             RunningWorker worker;
             worker.job = next;
             if (!startWorker(worker, jobs[next], options)) {
-                ErrorRecord error{"worker", jobs[next].input, std::string("no worker could be started: ") + std::strerror(errno)};
+                ErrorRecord error{kErrorWorker, jobs[next].input, std::string("no worker could be started: ") + std::strerror(errno),
+                                  {}, errno};
                 watcher.failed(next, error);
                 results[next].errors.push_back(error);
                 watcher.finished(next, results[next]);

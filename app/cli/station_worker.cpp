@@ -1,6 +1,7 @@
 // The station worker: a converter host that turns the driver's reports into event lines.
 #include "app/cli/station_worker.h"
 
+#include "app/cli/input_result.h"
 #include "app/cli/output_points.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/app_globals.h"
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+
+std::string numberOrEmpty(int64_t value) { return value != 0 ? std::to_string(value) : std::string(); }
 
 class EventWriter {
 public:
@@ -45,6 +48,11 @@ public:
     void ItemFailed(const std::string& item, const std::string& what) override
     {
         events_.send({kEventFailed, {item, what}});
+    }
+    void ItemFailedWithCodes(const std::string& item, const std::string& what, const FailureCodes& codes) override
+    {
+        events_.send({kEventFailed, {item, what, codes.write ? kErrorWrite : kErrorConversion, numberOrEmpty(codes.result),
+                                     numberOrEmpty(codes.systemError)}});
     }
     void ShowProgress(const ProgressPanel& panel) override
     {
@@ -101,7 +109,8 @@ void convertStation(const StationJob& job, const CliOptions& options, int eventF
     std::error_code error;
     std::filesystem::create_directories(job.outputFolder, error);
     if (error) {
-        events.send({kEventFailed, {job.outputFolder, "the output folder cannot be made (" + error.message() + ")"}});
+        events.send({kEventFailed, {job.outputFolder, "the output folder cannot be made (" + error.message() + ")",
+                                    kErrorOutputFolder, "", numberOrEmpty(error.value())}});
         return;
     }
     ConverterState state;

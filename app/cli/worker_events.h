@@ -20,6 +20,6 @@ std::optional<WorkerEvent> decodeWorkerEvent(const std::string& line);
 constexpr const char* kEventProgress = "progress"; // position, label
 constexpr const char* kEventOutput = "output";     // path, bytes, points or empty
 constexpr const char* kEventKept = "kept";         // path
-constexpr const char* kEventFailed = "failed";     // item, reason
+constexpr const char* kEventFailed = "failed";     // item, reason[, code, result, errno] (ErrorRecord)
 constexpr const char* kEventMessage = "message";   // text
 constexpr const char* kEventGps = "gps";           // one line of the GPS coordinates file

@@ -25,11 +25,16 @@ constexpr int32_t kPtxFormat = 32;
 // Pending events run at every 256th step of the library's progress.
 constexpr int32_t kStepsBetweenPendingEvents = 256;
 
-std::string resultText(const char* operation, HRESULT result)
+CloudExport::Failure resultFailure(const char* operation, HRESULT result)
 {
     char text[96];
     std::snprintf(text, sizeof text, "%s failed (0x%08X)", operation, static_cast<unsigned>(result));
-    return text;
+    return {text, FailureCodes{false, result, 0}};
+}
+
+CloudExport::Failure writeFailure(const std::string& path, int error, int64_t result)
+{
+    return {"cannot write " + path + ": " + platform::errorText(error), FailureCodes{true, result, error}};
 }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
@@ -55,15 +60,15 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
     progress.progressStep(0);
     IQrlPointCloud* cloud = nullptr;
     const HRESULT allocated = driver_.nuboAlloc()(&IID_IQrlPointCloud, reinterpret_cast<void**>(&cloud));
-    std::string failure;
+    Failure failure;
     if (allocated != S_OK || cloud == nullptr) {
-        failure = resultText("opening the point cloud library", allocated);
+        failure = resultFailure("opening the point cloud library", allocated);
     } else {
         failure = runLibrary(*cloud, sourceName, outputFolder);
         cloud->Release();
     }
-    if (!failure.empty())
-        driver_.itemFailed(fileNameOf(sourceName), failure);
+    if (!failure.what.empty())
+        driver_.itemFailed(fileNameOf(sourceName), failure.what, failure.codes);
     const bool gridKept = !gridOutput.empty() && keepGrid(fileNameOf(sourceName), gridOutput);
 
     deleteExportedPictures();
@@ -75,8 +80,8 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
     return gridKept;
 }
 
-std::string CloudExport::runLibrary(IQrlPointCloud& cloud, const std::string& sourceName,
-                                    const std::string& outputFolder)
+CloudExport::Failure CloudExport::runLibrary(IQrlPointCloud& cloud, const std::string& sourceName,
+                                             const std::string& outputFolder)
 {
     const std::string name = fileNameOf(sourceName);
     const std::u16string calibration[3] = {utf16FromUtf8(tempPath(calibrationFiles_[0])),
@@ -86,13 +91,13 @@ std::string CloudExport::runLibrary(IQrlPointCloud& cloud, const std::string& so
                                                  calibration[2].c_str(), 1};
     HRESULT result = cloud.LoadCalibrationFiles(&calibrationFiles);
     if (result != S_OK)
-        return resultText("loading the calibration files", result);
+        return resultFailure("loading the calibration files", result);
 
     announce("Reading cloud data information...");
     NuboProgressCBDef range = progressRange(30, 40);
     result = cloud.OpenPointCloudFile(utf16FromUtf8(tempPath(changeFileExt(name, ".q4s"))).c_str(), &range);
     if (result != S_OK)
-        return result == QRLNUBO_ABORTED ? std::string() : resultText("opening the grid", result);
+        return result == QRLNUBO_ABORTED ? Failure() : resultFailure("opening the grid", result);
 
     if (!state_.options.ignoreGPS && state_.gpsLines) {
         double latitude = 0, longitude = 0, altitude = 0;
@@ -104,7 +109,7 @@ std::string CloudExport::runLibrary(IQrlPointCloud& cloud, const std::string& so
     range = progressRange(40, 60);
     result = cloud.AutoLoadUnrectifiedImages(utf16FromUtf8(tempPath("")).c_str(), &range);
     if (result != S_OK)
-        return result == QRLNUBO_ABORTED ? std::string() : resultText("loading the pictures", result);
+        return result == QRLNUBO_ABORTED ? Failure() : resultFailure("loading the pictures", result);
 
     cloud.SetReferenceImageForColorCalibration(nullptr);
     announce("Applying color to cloud...");
@@ -116,17 +121,17 @@ std::string CloudExport::runLibrary(IQrlPointCloud& cloud, const std::string& so
     for (const CloudFormat format : requestedCloudFormats(state_.options)) {
         if (!isLibraryFormat(format))
             continue;
-        const std::string failure = exportFormat(cloud, format, name, outputFolder, applyTilt);
+        const Failure failure = exportFormat(cloud, format, name, outputFolder, applyTilt);
         if (state_.stopRequested)
             break;
-        if (!failure.empty())
-            driver_.itemFailed(name, failure);
+        if (!failure.what.empty())
+            driver_.itemFailed(name, failure.what, failure.codes);
     }
     return {};
 }
 
-std::string CloudExport::exportFormat(IQrlPointCloud& cloud, CloudFormat format, const std::string& name,
-                                      const std::string& outputFolder, int32_t applyTilt)
+CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudFormat format, const std::string& name,
+                                               const std::string& outputFolder, int32_t applyTilt)
 {
     HRESULT result = S_OK;
     std::string libraryOutput;
@@ -160,9 +165,9 @@ std::string CloudExport::exportFormat(IQrlPointCloud& cloud, CloudFormat format,
         finalOutput = output + changeFileExt(name, format == CloudFormat::PTX ? ".ptx" : ".xyz");
     }
     if (qrlNuboIsWriteFailure(result))
-        return "cannot write " + finalOutput + ": " + platform::errorText(qrlNuboWriteError(result));
+        return writeFailure(finalOutput, qrlNuboWriteError(result), result);
     if (result != S_OK)
-        return result == QRLNUBO_ABORTED ? std::string() : resultText("writing the cloud", result);
+        return result == QRLNUBO_ABORTED ? Failure() : resultFailure("writing the cloud", result);
     driver_.takeOutputName(finalOutput);
     // "No to all" answered earlier in the run protects the library's outputs too.
     if (state_.overwriteDecision == owNo && Utility::utFileExists(finalOutput)) {
@@ -172,7 +177,7 @@ std::string CloudExport::exportFormat(IQrlPointCloud& cloud, CloudFormat format,
     // From the private folder into a temporary name beside the output, then into place.
     if (const int error = Utility::utCopyFile(libraryOutput, finalOutput, state_.options.backupReplacedOutputs);
         error != 0)
-        return "cannot write " + finalOutput + ": " + platform::errorText(error);
+        return writeFailure(finalOutput, error, error);
     driver_.progress().host().OutputWritten(finalOutput, true);
     return {};
 }
@@ -187,7 +192,7 @@ bool CloudExport::keepGrid(const std::string& name, const std::string& gridOutpu
     const std::string logOutput = changeFileExt(gridOutput, ".templog");
     if (Utility::utFileExists(log)) {
         if (const int error = Utility::utCopyFile(log, logOutput, false); error != 0)
-            driver_.itemFailed(name, "cannot write " + logOutput + ": " + platform::errorText(error));
+            driver_.writeFailed(name, logOutput, error, error);
     }
     driver_.progress().host().OutputWritten(gridOutput, true);
     return true;

@@ -22,6 +22,12 @@ public:
     // The library's progress callback; context is the ProgressState.
     static int32_t ProgressCB(int32_t value, void* context);
 
+    // What failed and its codes; nothing failed when what is empty.
+    struct Failure {
+        std::string what;
+        FailureCodes codes;
+    };
+
 private:
     // The scan and every picture of its station (contents items naming the station) into the
     // private folder.
@@ -35,10 +41,10 @@ private:
     // True when every exported calibration file could be deleted.
     bool deleteExportedCalibrationFiles();
     // Loading and colouring on an allocated interface; what failed, or empty.
-    std::string runLibrary(IQrlPointCloud& cloud, const std::string& sourceName, const std::string& outputFolder);
+    Failure runLibrary(IQrlPointCloud& cloud, const std::string& sourceName, const std::string& outputFolder);
     // One format written by the library and put in place; what failed, or empty.
-    std::string exportFormat(IQrlPointCloud& cloud, CloudFormat format, const std::string& name,
-                             const std::string& outputFolder, int32_t applyTilt);
+    Failure exportFormat(IQrlPointCloud& cloud, CloudFormat format, const std::string& name,
+                         const std::string& outputFolder, int32_t applyTilt);
     // The exported grid (and its temperature log) moved to gridOutput; true when it was.
     bool keepGrid(const std::string& name, const std::string& gridOutput);
     NuboProgressCBDef progressRange(int32_t start, int32_t end);

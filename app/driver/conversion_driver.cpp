@@ -45,11 +45,11 @@ std::string openFailureText(const std::string& what, int code)
     return code < -1 ? what + " (" + std::strerror(-code) + ")" : codeText(what.c_str(), code);
 }
 
-// Why an output could not be written, in the system's words.
-std::string writeFailureText(const std::string& path, int error)
-{
-    return "cannot write " + path + ": " + platform::errorText(error != 0 ? error : EIO);
-}
+// The codes of a failure the conversion answered with code alone.
+FailureCodes conversionCodes(int64_t code) { return FailureCodes{false, code, 0}; }
+
+// The codes of an open that answered the system's error code negated.
+FailureCodes openCodes(int code) { return FailureCodes{false, code, code < -1 ? -code : 0}; }
 
 // A header-only read leaves the file's pulse-width function installed; without this the next
 // scan without a function of its own would be converted with it.
@@ -231,7 +231,7 @@ ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, con
     if (item.onDisk()) {
         const int opened = file.Open(item.sourceName.c_str(), kSourceOpenMode);
         if (opened != 0) {
-            itemFailed(item.displayName, openFailureText("the archive cannot be opened", opened));
+            itemFailed(item.displayName, openFailureText("the archive cannot be opened", opened), openCodes(opened));
             return Outcome::Next;
         }
         source = &file;
@@ -241,7 +241,7 @@ ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, con
     const int read = archive->Read();
     if (read != 0) {
         const std::string why = std::string("not a readable archive: ") + QLSArchiveFileReader::ReadFailureText(read);
-        itemFailed(item.displayName, codeText(why.c_str(), read));
+        itemFailed(item.displayName, codeText(why.c_str(), read), conversionCodes(read));
         return Outcome::EndRun;
     }
     const std::string enclosing = archiveName_;
@@ -391,9 +391,9 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     }
     // A conversion the stop button ended is not a failure of the file; its output goes unseen.
     if (result < 0 && result != kRawReadCancelled && result != kRawReadOutputFailed)
-        itemFailed(item.displayName, codeText("the raw scan could not be converted", result));
+        itemFailed(item.displayName, codeText("the raw scan could not be converted", result), conversionCodes(result));
     if (result >= 0 || result == kRawReadOutputFailed) {
-        if (putInPlace(item, target, pending, output, result >= 0, true) && logging)
+        if (putInPlace(item, target, pending, output, result, true) && logging)
             putInPlace(item, target, pendingLog, temperatureLog);
     }
 }
@@ -439,7 +439,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
             if (!item.onDisk()) {
                 copyToOutput(item, target, source, outputPath, 0);
             } else if (const int error = Utility::utCopyFileReplacing(item.sourceName, outputPath); error != 0) {
-                itemFailed(item.displayName, writeFailureText(outputPath, error));
+                writeFailed(item.displayName, outputPath, error, error);
             } else {
                 outputWritten(target, outputPath);
             }
@@ -447,9 +447,10 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
             errno = 0;
             const int written = writeJpegStreamAs(source, outputPath);
             if (written == platform::pictureWriteFailed)
-                itemFailed(item.displayName, writeFailureText(outputPath, errno));
+                writeFailed(item.displayName, outputPath, errno, written);
             else if (written != 0)
-                itemFailed(item.displayName, codeText(("cannot write " + outputPath).c_str(), written));
+                itemFailed(item.displayName, codeText(("cannot write " + outputPath).c_str(), written),
+                           FailureCodes{true, written, 0});
             else
                 outputWritten(target, outputPath);
         }
@@ -461,7 +462,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
             asJpegFromArchive ? developedPictures_.find(item.entryIndex, item.sourceName) : std::string();
         if (!developedBefore.empty()) {
             if (const int error = Utility::utCopyFileReplacing(developedBefore, outputPath); error != 0)
-                itemFailed(item.displayName, writeFailureText(outputPath, error));
+                writeFailed(item.displayName, outputPath, error, error);
             else
                 outputWritten(target, outputPath);
             return stepItem(99) ? Outcome::Next : Outcome::EndRun;
@@ -469,9 +470,10 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
         errno = 0;
         const int developed = cameraRawToJpeg(source, outputPath.c_str());
         if (developed == kCameraSaveFailed) {
-            itemFailed(item.displayName, writeFailureText(outputPath, errno));
+            writeFailed(item.displayName, outputPath, errno, developed);
         } else if (developed != 1) {
-            itemFailed(item.displayName, codeText("the camera image could not be developed", developed));
+            itemFailed(item.displayName, codeText("the camera image could not be developed", developed),
+                       conversionCodes(developed));
         } else {
             outputWritten(target, outputPath);
             if (asJpegFromArchive)
@@ -502,9 +504,9 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
         return Outcome::Next;
     const int result = convertQrlFileToAscFile(source, &output);
     if (result < 0 && result != kQrlAscWriteFailed)
-        itemFailed(item.displayName, codeText("the grid could not be converted", result));
+        itemFailed(item.displayName, codeText("the grid could not be converted", result), conversionCodes(result));
     else
-        putInPlace(item, target, pending, output, result >= 0, true);
+        putInPlace(item, target, pending, output, result, true);
     return Outcome::Next;
 }
 
@@ -555,7 +557,7 @@ bool ConversionDriver::copyToOutput(const Item& item, const OutputTarget& target
             return false;
         }
     }
-    return putInPlace(item, target, pending, output);
+    return putInPlace(item, target, pending, output, copied);
 }
 
 QLSStream* ConversionDriver::openSource(const Item& item, QLSFileStream& file)
@@ -567,7 +569,7 @@ QLSStream* ConversionDriver::openSource(const Item& item, QLSFileStream& file)
     }
     const int opened = file.Open(item.sourceName.c_str(), kSourceOpenMode);
     if (opened != 0) {
-        itemFailed(item.displayName, openFailureText("cannot be opened", opened));
+        itemFailed(item.displayName, openFailureText("cannot be opened", opened), openCodes(opened));
         return nullptr;
     }
     return &file;
@@ -577,31 +579,35 @@ bool ConversionDriver::createOutput(const Item& item, platform::PendingOutput& p
                                     const std::string& path, unsigned mode)
 {
     int error = pending.create(path);
+    int result = error;
     if (error == 0) {
-        const int opened = output.Open(pending.temporaryPath().c_str(), mode);
-        error = opened == 0 ? 0 : opened < -1 ? -opened : EIO;
+        result = output.Open(pending.temporaryPath().c_str(), mode);
+        error = result == 0 ? 0 : result < -1 ? -result : EIO;
     }
     if (error == 0)
         return true;
-    itemFailed(item.displayName, "cannot create " + path + ": " + platform::errorText(error));
+    itemFailed(item.displayName, "cannot create " + path + ": " + platform::errorText(error),
+               FailureCodes{true, result, error});
     return false;
 }
 
 bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, platform::PendingOutput& pending,
-                                  QLSFileStream& output, bool complete, bool pointCloud)
+                                  QLSFileStream& output, int64_t conversionResult, bool pointCloud)
 {
     const int closed = output.Close();
     int error = output.WriteError();
-    if (error == 0 && (closed != 0 || !complete))
+    // The code told is the conversion's when it failed, else the close's, else the move's.
+    int64_t code = conversionResult < 0 ? conversionResult : closed;
+    if (error == 0 && (closed != 0 || conversionResult < 0))
         error = EIO;
     if (error == 0)
-        error = pending.commit();
+        code = error = pending.commit();
     if (error == 0) {
         outputWritten(target, pending.finalPath(), pointCloud);
         return true;
     }
     pending.discard();
-    itemFailed(item.displayName, writeFailureText(pending.finalPath(), error));
+    writeFailed(item.displayName, pending.finalPath(), error, code);
     return false;
 }
 
@@ -628,16 +634,22 @@ void ConversionDriver::WriteGPSCoordsFile(const std::string& folder)
 {
     if (state_.gpsLines && !state_.gpsLines->empty()) {
         if (const int error = writeGpsCoordsFile(folder, *state_.gpsLines); error != 0)
-            itemFailed(kGpsCoordsFileName, writeFailureText(withTrailingDelimiter(folder) + kGpsCoordsFileName, error));
+            writeFailed(kGpsCoordsFileName, withTrailingDelimiter(folder) + kGpsCoordsFileName, error, error);
         else
             outputWritten(OutputTarget{folder}, withTrailingDelimiter(folder) + kGpsCoordsFileName);
     }
     state_.gpsLines.reset();
 }
 
-void ConversionDriver::itemFailed(const std::string& item, const std::string& what)
+void ConversionDriver::itemFailed(const std::string& item, const std::string& what, const FailureCodes& codes)
 {
-    progress_.host().ItemFailed(archiveName_.empty() ? item : archiveName_ + ": " + item, what);
+    progress_.host().ItemFailedWithCodes(archiveName_.empty() ? item : archiveName_ + ": " + item, what, codes);
+}
+
+void ConversionDriver::writeFailed(const std::string& item, const std::string& path, int systemError, int64_t result)
+{
+    const int error = systemError != 0 ? systemError : EIO;
+    itemFailed(item, "cannot write " + path + ": " + platform::errorText(error), FailureCodes{true, result, error});
 }
 
 void ConversionDriver::outputWritten(const OutputTarget& target, const std::string& path, bool pointCloud)

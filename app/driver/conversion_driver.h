@@ -96,7 +96,10 @@ public:
     ProgressState& progress() { return progress_; }
     NuboAllocFunction nuboAlloc() const { return nuboAlloc_; }
     // Reports an item that could not be converted, named with the archive it came from.
-    void itemFailed(const std::string& item, const std::string& what);
+    void itemFailed(const std::string& item, const std::string& what, const FailureCodes& codes = {});
+    // Reports an output that could not be written: "cannot write <path>: <the system's reason>"
+    // (EIO when the system gave none), with the code the failing call answered.
+    void writeFailed(const std::string& item, const std::string& path, int systemError, int64_t result);
     // Tells the host about a finished output of the run; the library's input files are not outputs.
     void outputWritten(const OutputTarget& target, const std::string& path, bool pointCloud = false);
     // A name an earlier item of this run has taken becomes "name (2).ext" (then 3, ...): a
@@ -135,11 +138,11 @@ private:
     // created.
     bool createOutput(const Item& item, platform::PendingOutput& pending, QLSFileStream& output,
                       const std::string& path, unsigned mode);
-    // Closes the output and moves it into place when complete; false (reported with the system's
-    // reason, the temporary file removed, an earlier output untouched) when it is not complete or
-    // any write or the move failed.
+    // Closes the output and moves it into place when the conversion's result is not negative;
+    // false (reported with the system's reason, the temporary file removed, an earlier output
+    // untouched) when it is or any write or the move failed.
     bool putInPlace(const Item& item, const OutputTarget& target, platform::PendingOutput& pending,
-                    QLSFileStream& output, bool complete = true, bool pointCloud = false);
+                    QLSFileStream& output, int64_t conversionResult = 0, bool pointCloud = false);
     // The source from its position to its end into outputPath; a copy shorter than the source's
     // size is a failure (reported), as is a failed write.
     bool copyToOutput(const Item& item, const OutputTarget& target, QLSStream* source, const std::string& outputPath,

@@ -4,6 +4,7 @@
 
 #include "app/driver/list_model.h"
 
+#include <cstdint>
 #include <string>
 
 // What the progress panel shows; handed over whole whenever any part of it changes.
@@ -13,6 +14,14 @@ struct ProgressPanel {
     int position = 0;  // 0 to 100
     std::string label;
     std::string stopButtonText = "Cancel";
+};
+
+// A failure's numbers besides its text: the result code the conversion answered and the system's
+// error number, each 0 when there was none; write when an output could not be created or written.
+struct FailureCodes {
+    bool write = false;
+    int64_t result = 0;
+    int systemError = 0;
 };
 
 class ConverterHost {
@@ -33,6 +42,11 @@ public:
     virtual void MainListChanged(const MainListView&) {}
     // An item that could not be converted: which one and what failed.
     virtual void ItemFailed(const std::string& item, const std::string& what) = 0;
+    // The same with its numbers, for a host that reports them apart from the text.
+    virtual void ItemFailedWithCodes(const std::string& item, const std::string& what, const FailureCodes&)
+    {
+        ItemFailed(item, what);
+    }
     // An output of the run is complete under its final name; pointCloud when it holds points.
     virtual void OutputWritten(const std::string& /*path*/, bool /*pointCloud*/) {}
     // An existing output was kept, as the overwrite question or its "to all" answer decided.

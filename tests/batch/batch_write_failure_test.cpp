@@ -14,6 +14,7 @@ namespace {
 using batch_test::filesIn;
 using batch_test::runManager;
 using batch_test::runManagerWithFileSizeLimit;
+using batch_test::anyTemporaryLeft;
 
 constexpr char kEarlier[] = "an earlier output that a failed run must leave as it was\r\n";
 
@@ -37,13 +38,6 @@ struct BatchWriteFailure : ::testing::Test {
 testing_support::TempDir* BatchWriteFailure::stations = nullptr;
 
 uint64_t fileSize(const std::string& path) { return std::filesystem::file_size(path); }
-
-// Names that start with "." are the temporary names of outputs under way.
-bool anyTemporaryLeft(const std::string& folder)
-{
-    const std::set<std::string> names = filesIn(folder);
-    return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name[0] == '.'; });
-}
 
 TEST_F(BatchWriteFailure, OutputCutByAFileSizeLimitFailsAndKeepsTheEarlierFile)
 {

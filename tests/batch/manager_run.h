@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -46,6 +48,13 @@ inline std::set<std::string> filesIn(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+// Names that start with "." are the temporary names of outputs under way.
+inline bool anyTemporaryLeft(const std::string& folder)
+{
+    const std::set<std::string> names = filesIn(folder);
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name[0] == '.'; });
 }
 
 // The null-terminated argument vector over all, which must outlive it.
@@ -85,11 +94,12 @@ inline RunResult runManager(const std::vector<std::string>& arguments, const std
 
 // The same with every file the program writes limited to fileSizeLimit bytes and SIGXFSZ
 // ignored, so that a write past the limit fails with EFBIG as on a full disk.
-inline RunResult runManagerWithFileSizeLimit(const std::vector<std::string>& arguments, uint64_t fileSizeLimit)
+inline RunResult runManagerWithFileSizeLimit(const std::vector<std::string>& arguments, uint64_t fileSizeLimit,
+                                             const std::string& program = QRL_MANAGER_PATH)
 {
     testing_support::TempDir scratch;
     const std::string errorsPath = scratch.file("stderr");
-    std::vector<std::string> all = {QRL_MANAGER_PATH};
+    std::vector<std::string> all = {program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argumentVector(all);
 
