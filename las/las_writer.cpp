@@ -115,24 +115,37 @@ bool isConsistent(const LASheader& header)
 
 void LASinventory::add(const LASpoint& point)
 {
-    if (number_of_point_records == 0) {
-        min_X = max_X = point.X;
-        min_Y = max_Y = point.Y;
-        min_Z = max_Z = point.Z;
-    } else {
-        min_X = std::min(min_X, point.X);
-        max_X = std::max(max_X, point.X);
-        min_Y = std::min(min_Y, point.Y);
-        max_Y = std::max(max_Y, point.Y);
-        min_Z = std::min(min_Z, point.Z);
-        max_Z = std::max(max_Z, point.Z);
-    }
-    if (number_of_point_records < UINT32_MAX)
-        ++number_of_point_records;
+    LASinventory one;
+    one.number_of_point_records = 1;
+    one.min_X = one.max_X = point.X;
+    one.min_Y = one.max_Y = point.Y;
+    one.min_Z = one.max_Z = point.Z;
     const int returnNumber = point.return_number & 7;
-    if (returnNumber >= 1 && returnNumber <= lasFormat::kReturnSlots &&
-        number_of_points_by_return[returnNumber - 1] < UINT32_MAX)
-        ++number_of_points_by_return[returnNumber - 1];
+    if (returnNumber >= 1 && returnNumber <= lasFormat::kReturnSlots)
+        one.number_of_points_by_return[returnNumber - 1] = 1;
+    add(one);
+}
+
+void LASinventory::add(const LASinventory& share)
+{
+    if (share.number_of_point_records == 0)
+        return;
+    if (number_of_point_records == 0) {
+        min_X = share.min_X, max_X = share.max_X;
+        min_Y = share.min_Y, max_Y = share.max_Y;
+        min_Z = share.min_Z, max_Z = share.max_Z;
+    } else {
+        min_X = std::min(min_X, share.min_X);
+        max_X = std::max(max_X, share.max_X);
+        min_Y = std::min(min_Y, share.min_Y);
+        max_Y = std::max(max_Y, share.max_Y);
+        min_Z = std::min(min_Z, share.min_Z);
+        max_Z = std::max(max_Z, share.max_Z);
+    }
+    const auto heldSum = [](uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; };
+    number_of_point_records = heldSum(number_of_point_records, share.number_of_point_records);
+    for (int slot = 0; slot < lasFormat::kReturnSlots; ++slot)
+        number_of_points_by_return[slot] = heldSum(number_of_points_by_return[slot], share.number_of_points_by_return[slot]);
 }
 
 LASwriter::LASwriter(int file, platform::ByteSink* sink, uint8_t pointType)
@@ -149,16 +162,24 @@ bool LASwriter::write_point(const LASpoint* point)
 {
     if (writer_.failed())
         return false;
+    unsigned char record[lasFormat::kPointRecordLengthRgb];
+    return write(record, encode_point(*point, record));
+}
+
+size_t LASwriter::encode_point(const LASpoint& point, unsigned char* out) const
+{
     if (pointType_ == lasFormat::kPointFormatRgb) {
         lasFormat::PointRecord2 record{};
-        record.base = encodePoint(*point);
-        storeLE(record.red, point->rgb[0]);
-        storeLE(record.green, point->rgb[1]);
-        storeLE(record.blue, point->rgb[2]);
-        return write(&record, sizeof(record));
+        record.base = encodePoint(point);
+        storeLE(record.red, point.rgb[0]);
+        storeLE(record.green, point.rgb[1]);
+        storeLE(record.blue, point.rgb[2]);
+        std::memcpy(out, &record, sizeof(record));
+        return sizeof(record);
     }
-    const lasFormat::PointRecord0 record = encodePoint(*point);
-    return write(&record, sizeof(record));
+    const lasFormat::PointRecord0 record = encodePoint(point);
+    std::memcpy(out, &record, sizeof(record));
+    return sizeof(record);
 }
 
 void LASwriter::update_inventory(const LASpoint* point)

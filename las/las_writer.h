@@ -23,6 +23,8 @@ struct LASinventory {
     int32_t min_Z = 0, max_Z = 0;
 
     void add(const LASpoint& point);
+    // Adds what another share of the points added up to, as if its points had been added here.
+    void add(const LASinventory& share);
 };
 
 class LASwriter {
@@ -34,6 +36,13 @@ public:
     // Appends the point's record in the file's point format. False once a write has failed.
     bool write_point(const LASpoint* point);
     void update_inventory(const LASpoint* point);
+    // The record of the point in the file's point format into out (room for
+    // lasFormat::kPointRecordLengthRgb bytes); its length. Reads nothing the writer changes, so
+    // threads may encode shares of the points at once.
+    size_t encode_point(const LASpoint& point, unsigned char* out) const;
+    // Appends whole records encoded by encode_point. False once a write has failed.
+    bool write_records(const void* records, size_t size) { return write(records, size); }
+    void update_inventory(const LASinventory& share) { inventory_.add(share); }
     // Rewrites the public header at the start of the file from header; with useInventory, the
     // point counts and the bounding box come from the inventory (the box only when a point was
     // counted, through the header's quantizer). False when the file could not be rewritten.

@@ -1,18 +1,23 @@
-// LAS export: the header values of the exported files, then the valid points streamed row by
-// row through the LAS writer, whose inventory settles the counts and the box at the end.
+// LAS export: the header values of the exported files, then the valid points row by row: blocks
+// of rows are encoded on the operation's threads, each with its share of the inventory, and
+// written in order through the LAS writer, whose inventory settles the counts and the box.
 #include "nubo/las_export.h"
 
 #include "las/las_writer.h"
 #include "nubo/export_support.h"
+#include "platform/ordered_blocks.h"
 #include "platform/pending_output.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 constexpr double kScale = 0.00001;
 constexpr uint16_t kGlobalEncoding = 16;
 constexpr uint16_t kProjectionRecordId = 2112;
+// Points encoded per block: about two megabytes of records.
+constexpr uint32_t kPointsPerBlock = 65536;
 
 struct TBox {
     double minimum[3], maximum[3];
@@ -55,6 +60,56 @@ LASheader exportHeader(const TLoadedGrid& grid, const TTiltCompensator& tilt, bo
     return header;
 }
 
+// Encodes the valid points of rows into records, adding them to the block's inventory; reads
+// only what every block shares.
+class TLasRecords {
+public:
+    TLasRecords(const TLoadedGrid& grid, const TColouredGrid* pictureColours, const TTiltCompensator& tilt,
+                const LASheader& header, const LASwriter& writer, bool rgb, bool applyTilt)
+        : grid_(grid), pictureColours_(pictureColours), tilt_(tilt), header_(header), writer_(writer), rgb_(rgb),
+          applyTilt_(applyTilt)
+    {
+    }
+
+    void encodeRows(uint32_t firstRow, uint32_t endRow, platform::TextBlock& records, LASinventory& inventory) const
+    {
+        LASpoint point;
+        point.init(&header_, header_.point_data_format, header_.point_data_record_length);
+        for (uint32_t r = firstRow; r < endRow; ++r) {
+            const __QRLPointCoords* row = grid_.row(r);
+            for (uint32_t c = 0; c < grid_.columns; ++c) {
+                if (!nuboIsValidPoint(row[c]))
+                    continue;
+                double x = nuboMetres(row[c].x), y = nuboMetres(row[c].y), z = nuboMetres(row[c].z);
+                if (applyTilt_)
+                    tilt_.ApplyToPoint(x, y, z, x, y, z);
+                point.set_x(x);
+                point.set_y(y);
+                point.set_z(z);
+                point.intensity = row[c].intensity;
+                if (rgb_) {
+                    const TRgb colour = nuboPointColour(pictureColours_, r, c, row[c].intensity);
+                    point.rgb[0] = static_cast<uint16_t>(colour.red << 8);
+                    point.rgb[1] = static_cast<uint16_t>(colour.green << 8);
+                    point.rgb[2] = static_cast<uint16_t>(colour.blue << 8);
+                }
+                auto* record = reinterpret_cast<unsigned char*>(records.reserve(lasFormat::kPointRecordLengthRgb));
+                records.advance(writer_.encode_point(point, record));
+                inventory.add(point);
+            }
+        }
+    }
+
+private:
+    const TLoadedGrid& grid_;
+    const TColouredGrid* pictureColours_;
+    const TTiltCompensator& tilt_;
+    const LASheader& header_;
+    const LASwriter& writer_;
+    bool rgb_;
+    bool applyTilt_;
+};
+
 } // namespace
 
 HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
@@ -76,37 +131,27 @@ HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, con
     std::unique_ptr<LASwriter> writer = opener.open(&header);
     if (!writer)
         return E_FAIL;
-    LASpoint point;
-    point.init(&header, header.point_data_format, header.point_data_record_length);
-
+    const TLasRecords encoder(grid, pictureColours, tilt, header, *writer, rgb, options.applyTilt);
+    const uint32_t rowsPerBlock = std::max<uint32_t>(1, kPointsPerBlock / std::max<uint32_t>(grid.columns, 1));
+    const auto firstRow = [&](size_t block) { return uint32_t(std::min<uint64_t>(block * rowsPerBlock, grid.rows)); };
+    platform::OrderedBlocks blocks;
+    blocks.count = (size_t{grid.rows} + rowsPerBlock - 1) / rowsPerBlock;
+    std::vector<LASinventory> inventories(blocks.count);
+    blocks.format = [&](size_t block, platform::TextBlock& records) {
+        encoder.encodeRows(firstRow(block), firstRow(block + 1), records, inventories[block]);
+    };
+    blocks.write = [&](const platform::TextBlock& records) { return writer->write_records(records.data(), records.size()); };
     TExportProgress report(progress, grid.rows);
-    bool aborted = false;
-    for (uint32_t r = 0; r < grid.rows && writer->error() == 0; ++r) {
-        if (!report.beforeStep(r)) {
-            aborted = true;
-            break;
+    blocks.proceed = [&](size_t firstBlock, size_t endBlock) {
+        for (uint32_t r = firstRow(firstBlock); r < firstRow(endBlock); ++r) {
+            if (!report.beforeStep(r))
+                return false;
         }
-        const __QRLPointCoords* row = grid.row(r);
-        for (uint32_t c = 0; c < grid.columns; ++c) {
-            if (!nuboIsValidPoint(row[c]))
-                continue;
-            double x = nuboMetres(row[c].x), y = nuboMetres(row[c].y), z = nuboMetres(row[c].z);
-            if (options.applyTilt)
-                tilt.ApplyToPoint(x, y, z, x, y, z);
-            point.set_x(x);
-            point.set_y(y);
-            point.set_z(z);
-            point.intensity = row[c].intensity;
-            if (rgb) {
-                const TRgb colour = nuboPointColour(pictureColours, r, c, row[c].intensity);
-                point.rgb[0] = static_cast<uint16_t>(colour.red << 8);
-                point.rgb[1] = static_cast<uint16_t>(colour.green << 8);
-                point.rgb[2] = static_cast<uint16_t>(colour.blue << 8);
-            }
-            writer->write_point(&point);
-            writer->update_inventory(&point);
-        }
-    }
+        return true;
+    };
+    const bool aborted = writer->error() == 0 && platform::writeBlocksInOrder(blocks) == platform::BlocksEnd::stopped;
+    for (const LASinventory& share : inventories)
+        writer->update_inventory(share);
 
     const TBox box = gridBox(grid);
     header.set_bounding_box(box.minimum[0], box.minimum[1], box.minimum[2], box.maximum[0], box.maximum[1],

@@ -238,6 +238,38 @@ TEST_F(LasWriterTest, HeaderRewrittenFromTheInventory)
     EXPECT_EQ(qlsCore::loadLE<int32_t>(bytes.data() + 227 + 2 * 20 + 8), -9);
 }
 
+// Shares of the points counted apart (as threads count blocks) add up to the inventory of the
+// points counted one after the other, empty shares and held counts included.
+TEST(LasInventory, SharesAddUpToTheWhole)
+{
+    LASheader header;
+    LASpoint point;
+    ASSERT_TRUE(point.init(&header, 0, 20));
+    const int32_t stored[][4] = {{4, -6, 0, 1}, {-2, 8, 1, 1}, {0, 0, -9, 2}, {7, 7, 7, 5}, {-1, 9, 3, 0}};
+    LASinventory whole, shares[3], joined;
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        point.X = stored[i][0], point.Y = stored[i][1], point.Z = stored[i][2];
+        point.return_number = uint8_t(stored[i][3]);
+        whole.add(point);
+        shares[i < 3 ? 1 : 2].add(point);  // share 0 stays empty
+    }
+    for (const LASinventory& share : shares)
+        joined.add(share);
+    const auto fields = [](const LASinventory& v) {
+        return std::vector<int64_t>{v.number_of_point_records, v.number_of_points_by_return[0],
+                                    v.number_of_points_by_return[1], v.number_of_points_by_return[4],
+                                    v.min_X, v.max_X, v.min_Y, v.max_Y, v.min_Z, v.max_Z};
+    };
+    EXPECT_EQ(fields(joined), fields(whole));
+    EXPECT_EQ(fields(joined), (std::vector<int64_t>{5, 2, 1, 1, -2, 7, -6, 9, -9, 7}));
+
+    LASinventory nearlyFull = whole;
+    nearlyFull.number_of_point_records = UINT32_MAX - 1;
+    nearlyFull.add(whole);
+    EXPECT_EQ(nearlyFull.number_of_point_records, UINT32_MAX);
+    EXPECT_EQ(nearlyFull.number_of_points_by_return[0], 4u);
+}
+
 TEST_F(LasWriterTest, HeaderRewrittenAsGivenWithoutInventory)
 {
     LASheader header = distinctHeader();
