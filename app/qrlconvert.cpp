@@ -2,6 +2,7 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/dry_run.h"
 #include "app/cli/input_search.h"
+#include "app/cli/interruption.h"
 #include "app/cli/json_report.h"
 #include "app/cli/progress_display.h"
 #include "app/cli/station_pool.h"
@@ -10,6 +11,7 @@
 #include "app/driver/version.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -135,7 +137,15 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     const int workers = workerCount(options, jobs.size());
     ProgressDisplay display(jobs, options.verbosity, stderr, isatty(STDERR_FILENO) != 0, stdout);
+    watchInterruptions();
     std::vector<InputResult> results = runStationPool(jobs, options, workers, display);
+    if (const int signal = interruptionSignal(); signal != 0) {
+        // The workers are gone with their temporary files; finished outputs stay, nothing else
+        // (GPS files, report) is written.
+        std::fprintf(stderr, "qrlconvert: stopped by %s; the outputs finished before it are kept\n",
+                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+        return interruptedExitStatus(signal);
+    }
 
     std::vector<ErrorRecord> inputErrors = search.errors;
     std::vector<OutputRecord> runOutputs;

@@ -209,5 +209,6 @@ std::string cliUsage()
            "      --version           the program's version\n"
            "\n"
            "Exit status: 0 everything converted, 1 some input failed (the others were converted),\n"
-           "2 usage error (nothing converted).\n";
+           "2 usage error (nothing converted), 130 or 143 stopped by SIGINT (Ctrl-C) or SIGTERM\n"
+           "(finished outputs kept, nothing partial left).\n";
 }

@@ -1,14 +1,18 @@
 // The pool: fork, a pipe per worker read with poll, and the worker's exit status checked.
 #include "app/cli/station_pool.h"
 
+#include "app/cli/interruption.h"
 #include "app/cli/worker_events.h"
+#include "app/driver/private_folder.h"
 
 #include <charconv>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +20,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Workers asked to stop that are still running after this long are killed.
+constexpr std::chrono::seconds kStopGrace{10};
+
 struct RunningWorker {
     size_t job = 0;
     pid_t pid = -1;
     int fd = -1;
     std::string pending; // bytes after the last complete line
     Clock::time_point start;
+    std::string tempFolder; // the worker's TMPDIR, made and removed by the pool
 };
 
 template <typename Number>
@@ -67,21 +75,48 @@ void readEvents(RunningWorker& worker, InputResult& result, PoolWatcher& watcher
     worker.pending.erase(0, start);
 }
 
+// Everything a worker may have left behind, also when it was killed: its temporary folder, and
+// the temporary outputs under its process id beside the final ones (".name.<pid>-<n>.part").
+void removeLeftovers(const RunningWorker& worker, const StationJob& job)
+{
+    std::error_code error;
+    if (!worker.tempFolder.empty())
+        std::filesystem::remove_all(worker.tempFolder, error);
+    const std::string marker = "." + std::to_string(worker.pid) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(job.outputFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        const size_t at = name.rfind(marker);
+        if (name.front() == '.' && name.ends_with(".part") && at != std::string::npos && at > 0)
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
 bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions& options)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
+    worker.tempFolder = makePrivateTempFolder();
+    if (worker.tempFolder.empty())
         return false;
+    worker.tempFolder.pop_back(); // its trailing delimiter
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        removeLeftovers(worker, job);
+        return false;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = ::fork();
     if (pid < 0) {
+        const int error = errno;
         ::close(fds[0]);
         ::close(fds[1]);
+        removeLeftovers(worker, job);
+        errno = error;
         return false;
     }
     if (pid == 0) {
         ::close(fds[0]);
+        // The library export's private folders go inside the worker's own.
+        ::setenv("TMPDIR", worker.tempFolder.c_str(), 1);
         convertStation(job, options, fds[1]);
         ::close(fds[1]);
         // No exit handlers: they belong to the parent.
@@ -95,8 +130,9 @@ bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions&
     return true;
 }
 
-// The worker's end: a crash or a non-zero status is an error of its input.
-void reapWorker(RunningWorker& worker, InputResult& result, PoolWatcher& watcher)
+// The worker's end: a crash or a non-zero status is an error of its input, unless the run was
+// interrupted and the pool stopped it.
+void reapWorker(RunningWorker& worker, const StationJob& job, InputResult& result, PoolWatcher& watcher)
 {
     ::close(worker.fd);
     int status = 0;
@@ -108,7 +144,8 @@ void reapWorker(RunningWorker& worker, InputResult& result, PoolWatcher& watcher
         problem = std::string("the conversion ended abnormally (") + strsignal(WTERMSIG(status)) + ")";
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         problem = "the conversion ended with status " + std::to_string(WEXITSTATUS(status));
-    if (!problem.empty()) {
+    removeLeftovers(worker, job);
+    if (!problem.empty() && interruptionSignal() == 0) {
         ErrorRecord error{kErrorWorker, result.input, problem, {}, {}};
         watcher.failed(worker.job, error);
         result.errors.push_back(std::move(error));
@@ -128,8 +165,20 @@ std::vector<InputResult> runStationPool(const std::vector<StationJob>& jobs, con
     }
     std::vector<RunningWorker> running;
     size_t next = 0;
-    while (next < jobs.size() || !running.empty()) {
-        while (next < jobs.size() && running.size() < static_cast<size_t>(workers)) {
+    std::optional<Clock::time_point> stopAsked;
+    while ((next < jobs.size() && interruptionSignal() == 0) || !running.empty()) {
+        if (interruptionSignal() != 0) {
+            // Workers are stopped (a terminal's Ctrl-C reached them already) and read to their end.
+            if (!stopAsked) {
+                stopAsked = Clock::now();
+                for (const RunningWorker& worker : running)
+                    ::kill(worker.pid, SIGTERM);
+            } else if (interruptionCount() > 1 || Clock::now() - *stopAsked > kStopGrace) {
+                for (const RunningWorker& worker : running)
+                    ::kill(worker.pid, SIGKILL);
+            }
+        }
+        while (next < jobs.size() && running.size() < static_cast<size_t>(workers) && interruptionSignal() == 0) {
             RunningWorker worker;
             worker.job = next;
             if (!startWorker(worker, jobs[next], options)) {
@@ -161,7 +210,7 @@ std::vector<InputResult> runStationPool(const std::vector<StationJob>& jobs, con
             if (got > 0) {
                 readEvents(worker, results[worker.job], watcher, buffer, static_cast<size_t>(got));
             } else if (got == 0 || errno != EINTR) {
-                reapWorker(worker, results[worker.job], watcher);
+                reapWorker(worker, jobs[worker.job], results[worker.job], watcher);
                 running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }

@@ -2,6 +2,7 @@
 #include "app/cli/station_worker.h"
 
 #include "app/cli/input_result.h"
+#include "app/cli/interruption.h"
 #include "app/cli/output_points.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/app_globals.h"
@@ -45,6 +46,9 @@ public:
     int QueryOverwrite(const std::string&) override { return owYes; }
     void ShowMessage(const std::string& text) override { events_.send({kEventMessage, {text}}); }
     void ProcessPendingEvents() override {}
+    // Ctrl-C or SIGTERM: the driver stops as the window's stop button stops it, and its
+    // temporary outputs and folders are removed on the way out.
+    bool StopRequested() override { return interruptionSignal() != 0; }
     void ItemFailed(const std::string& item, const std::string& what) override
     {
         events_.send({kEventFailed, {item, what}});

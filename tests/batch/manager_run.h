@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,6 +49,16 @@ inline std::set<std::string> filesIn(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+// Every file under root by its path relative to root, with its bytes.
+inline std::map<std::string, std::string> tree(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), root).string()] = readText(entry.path().string());
+    return files;
 }
 
 // Names that start with "." are the temporary names of outputs under way.

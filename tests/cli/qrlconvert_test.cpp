@@ -13,18 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using batch_test::RunResult;
+using batch_test::tree;
 
 RunResult runConvert(const std::vector<std::string>& arguments) { return batch_test::runManager(arguments, QRL_CONVERT_PATH); }
-
-// Every file under root by its path relative to root, with its bytes.
-std::map<std::string, std::string> tree(const std::string& root)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = testing_support::readText(entry.path().string());
-    return files;
-}
 
 std::set<std::string> names(const std::map<std::string, std::string>& files)
 {

@@ -1,0 +1,34 @@
+// The signal handler of qrlconvert and its workers, and what it noted.
+#include "app/cli/interruption.h"
+
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t firstSignal = 0;
+volatile std::sig_atomic_t signalCount = 0;
+
+void noteSignal(int signal)
+{
+    if (firstSignal == 0)
+        firstSignal = signal;
+    signalCount = signalCount + 1;
+}
+
+} // namespace
+
+void watchInterruptions()
+{
+    struct sigaction action = {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int interruptionSignal() { return firstSignal; }
+
+int interruptionCount() { return signalCount; }
+
+int interruptedExitStatus(int signal) { return 128 + signal; }
