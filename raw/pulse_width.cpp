@@ -115,26 +115,61 @@ void psPulseWidthResetParameters()
     pulseWidthActive = false;
 }
 
-double psPulseWidthConvert(double x, double d, int count, const double* c, const double* limits)
+namespace {
+
+// P(x) of psPulseWidthConvert, continued outside the limits; minus infinity where no function is
+// in force between them, which no reflectance comes from.
+double pulseWidthPolynomial(double x, int count, const double* c, const double* limits)
 {
-    if (count > kRawPulseWidthCoefficientCount)
-        return kNaN;
-    double p;
-    if (x < limits[0]) {
-        p = limits[2] + (limits[6] - limits[2]) * (x - limits[0]) / (limits[4] - limits[0]);
-    } else if (x > limits[1]) {
-        p = limits[3] + (limits[7] - limits[3]) * (x - limits[1]) / (limits[5] - limits[1]);
-    } else {
-        if (count <= 0)
-            return kPsReflectanceOutOfRange;
-        p = calcValueFromPolynomial(x, count, c);
-    }
+    if (x < limits[0])
+        return limits[2] + (limits[6] - limits[2]) * (x - limits[0]) / (limits[4] - limits[0]);
+    if (x > limits[1])
+        return limits[3] + (limits[7] - limits[3]) * (x - limits[1]) / (limits[5] - limits[1]);
+    if (count <= 0)
+        return -std::numeric_limits<double>::infinity();
+    return calcValueFromPolynomial(x, count, c);
+}
+
+double reflectanceFromPolynomial(double p, double d)
+{
     if (p > kSmallestPolynomialValue) {
         const double reflectance = std::sqrt(d / p);
         if (reflectance < kPsReflectanceOutOfRange)
             return reflectance;
     }
     return kPsReflectanceOutOfRange;
+}
+
+} // namespace
+
+double psPulseWidthConvert(double x, double d, int count, const double* c, const double* limits)
+{
+    if (count > kRawPulseWidthCoefficientCount)
+        return kNaN;
+    return reflectanceFromPolynomial(pulseWidthPolynomial(x, count, c, limits), d);
+}
+
+PulseWidthUnits PulseWidthUnits::ofFunctionInForce()
+{
+    PulseWidthUnits units;
+    units.polynomial_ = pulseWidthActive;
+    units.perPulseWidth_.resize(kTableSize);
+    for (unsigned pulseWidth = 0; pulseWidth < kTableSize; ++pulseWidth)
+        units.perPulseWidth_[pulseWidth] =
+            units.polynomial_ ? pulseWidthPolynomial(pulseWidth, pulseWidthCoefficientCount, fPulseWidthConversion,
+                                                     fPulseWidthLimits)
+                              : std::exp(kExponentPerPulseWidth * pulseWidth);
+    return units;
+}
+
+double PulseWidthUnits::operator()(unsigned pulseWidth, unsigned distance) const
+{
+    if (pulseWidth >= perPulseWidth_.size())
+        return psPulseWidthToUnit(pulseWidth, distance);
+    const double metres = distance / kDistanceUnitsPerMetre;
+    if (polynomial_)
+        return reflectanceFromPolynomial(perPulseWidth_[pulseWidth], metres);
+    return std::sqrt(metres) * perPulseWidth_[pulseWidth] * kFixedScale;
 }
 
 double psPulseWidthConvert(double x, double d, int count, const double* c)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 // Validity flags of a measure; 0 means valid.
 enum : uint32_t {
@@ -54,6 +55,22 @@ double psPulseWidthToUnit(unsigned pulseWidth, unsigned distance);
 unsigned psPulseWidthToPerThousands(unsigned pulseWidth, unsigned distance);
 // -1.0 for a wrong pulse or a measure with validity flags (minimum pulse width 4000).
 double psPulseWidthToUnitIfValid(unsigned pulseWidth, unsigned distance);
+
+// psPulseWidthToUnit for the function in force when it was made, with what depends on the pulse
+// width alone computed once per pulse width below 65536: the same doubles, without the polynomial
+// or the exponential per measure. Made again whenever the function in force changes; one made
+// empty looks nothing up.
+class PulseWidthUnits {
+public:
+    static PulseWidthUnits ofFunctionInForce();
+    double operator()(unsigned pulseWidth, unsigned distance) const;
+
+private:
+    static constexpr unsigned kTableSize = 65536;
+
+    bool polynomial_ = false;
+    std::vector<double> perPulseWidth_;  // P(pulse width), or the exponential of the fixed formula
+};
 
 // sqrt(d / P(x)) with P the polynomial of count coefficients, continued by straight lines
 // outside the limits of a cubic; 1.1 when that is 1.1 or more or P(x) is 0.0001 or less.

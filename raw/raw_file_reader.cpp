@@ -217,7 +217,7 @@ double QLSRawFileReader::convertPulseWidthToReflectance(const __QLSRawFilePoint&
 {
     const double reflectance = (flags_ & rfFixedReflectance)
                                    ? sqr(point.distance * (point.pulseWidth / 10000.0) / 3000000.0)
-                                   : psPulseWidthToUnit(point.pulseWidth, point.distance);
+                                   : pulseWidthUnits_(point.pulseWidth, point.distance);
     if (reflectance < 0)
         dbg::show1(kDebugContext, "- Strange corrected pulse width: %0.4f\n", reflectance);
     return reflectance;
@@ -255,6 +255,8 @@ int QLSRawFileReader::readFile(bool headerOnly, __QLSRawFilePreview* preview)
     RezAV90::MinimumRange(instrument_.minimumRange);
     RezAV90::MaximumRange(instrument_.maximumRange);
     preview_ = preview;
+    // Made for the function in force now, after the callbacks that could have changed it.
+    pulseWidthUnits_ = PulseWidthUnits::ofFunctionInForce();
     result = readColumns();
     if (!(flags_ & rfKeepPulseWidthFunction))
         restorePulseWidthFunction();

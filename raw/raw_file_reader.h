@@ -204,6 +204,7 @@ private:
 
     int savedOrder_ = 0;
     double savedCoefficients_[kRawPulseWidthCoefficientCount];
+    PulseWidthUnits pulseWidthUnits_;
     bool savedValid_ = false;
 
     __QLSRawFileHeader fileHeader_{};

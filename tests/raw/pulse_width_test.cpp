@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -210,6 +211,41 @@ TEST_F(PulseWidthTest, ToUnitIfValidRejectsWrongPulsesAndFlaggedMeasures)
     for (const Case& tc : cases) {
         const double expected = tc.valid ? psPulseWidthToUnit(tc.pulseWidth, tc.distance) : -1.0;
         EXPECT_EQ(psPulseWidthToUnitIfValid(tc.pulseWidth, tc.distance), expected) << tc.pulseWidth;
+    }
+}
+
+// The looked-up reflectance is psPulseWidthToUnit's double to the last bit, for the fixed formula
+// and installed functions (the cubic's continuations and values too small to use included),
+// below and above the looked-up pulse widths; an empty one only computes.
+TEST_F(PulseWidthTest, LookedUpUnitsAreTheComputedOnesBitForBit)
+{
+    const double linear[2] = {0.5, -2000};
+    const double bigCubic[4] = {1e-9, -1e-4, 3, 10};
+    const struct {
+        const char* name;
+        int order;
+        const double* coefficients;
+    } functions[] = {{"fixed formula", 0, nullptr}, {"cubic", 4, kCubic}, {"linear", 2, linear},
+                     {"wide cubic", 4, bigCubic}};
+    const unsigned pulseWidths[] = {0, 1, 3, 5, 7, 3071, 4000, 40000, 65535, 65536, 70000, 0x7FFFFFFE};
+    const unsigned distances[] = {0, 1, 9999, 10000, 123456, 4000000, 0xFFFFFFFE};
+    for (const auto& function : functions) {
+        SCOPED_TRACE(function.name);
+        if (function.order == 0)
+            psPulseWidthResetParameters();
+        else
+            psPulseWidthSetParameters(function.order, function.coefficients);
+        const PulseWidthUnits units = PulseWidthUnits::ofFunctionInForce();
+        const PulseWidthUnits empty;
+        for (unsigned pulseWidth : pulseWidths) {
+            for (unsigned distance : distances) {
+                const double computed = psPulseWidthToUnit(pulseWidth, distance);
+                for (const double found : {units(pulseWidth, distance), empty(pulseWidth, distance)}) {
+                    EXPECT_TRUE(std::memcmp(&found, &computed, sizeof found) == 0)
+                        << pulseWidth << " " << distance << ": " << found << " vs " << computed;
+                }
+            }
+        }
     }
 }
 
