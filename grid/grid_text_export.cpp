@@ -86,7 +86,7 @@ bool QLSQrlFileSaveAscii::OnReadEnd() { return writeBatch() && destination_->Syn
 bool QLSQrlFileSaveAscii::writeBatch()
 {
     try {
-        failed_ = failed_ || platform::writeLinesInOrder<__QRLPointCoords>(
+        failed_ = failed_ || blockWriter_.writeLines<__QRLPointCoords>(
                                  batch_, kBlockRecords, kLineBufferSize,
                                  [](const __QRLPointCoords& record, char* begin, char* end) {
                                      return formatLine(begin, end, record);

@@ -2,6 +2,7 @@
 // in metres with three decimals.
 #pragma once
 
+#include "platform/ordered_blocks.h"
 #include "grid/grid_reader.h"
 
 #include <vector>
@@ -46,6 +47,7 @@ private:
     bool writeBatch();
 
     QLSStream* destination_;
+    platform::OrderedBlockWriter blockWriter_;
     std::vector<__QRLPointCoords> batch_;
     bool failed_ = false;
 };

@@ -25,14 +25,21 @@ char* TextBlock::reserve(size_t size)
 
 BlocksEnd writeBlocksInOrder(const OrderedBlocks& blocks)
 {
+    OrderedBlockWriter writer;
+    return writer.write(blocks);
+}
+
+BlocksEnd OrderedBlockWriter::write(const OrderedBlocks& blocks)
+{
     // Two blocks a thread keep every thread busy while blocks of uneven cost finish.
     const size_t groupSize = size_t(threadCount()) * 2;
-    std::vector<TextBlock> formatting(groupSize), writing(groupSize);
+    formatting_.resize(groupSize);
+    writing_.resize(groupSize);
     size_t toWrite = 0;  // blocks of the previous group, now in writing
     bool refused = false;
     const auto writeGroup = [&] {
         for (size_t i = 0; i < toWrite && !refused; ++i)
-            refused = !blocks.write(writing[i]);
+            refused = !blocks.write(writing_[i]);
     };
     for (size_t first = 0; first < blocks.count; first += groupSize) {
         const size_t count = std::min(groupSize, blocks.count - first);
@@ -44,13 +51,13 @@ BlocksEnd writeBlocksInOrder(const OrderedBlocks& blocks)
                 writeGroup();
                 return;
             }
-            TextBlock& text = formatting[size_t(part - 1)];
+            TextBlock& text = formatting_[size_t(part - 1)];
             text.clear();
             blocks.format(first + size_t(part - 1), text);
         });
         if (refused)
             return BlocksEnd::writeFailed;
-        std::swap(formatting, writing);
+        formatting_.swap(writing_);
         toWrite = count;
     }
     writeGroup();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace platform {
 
@@ -42,27 +43,39 @@ struct OrderedBlocks {
 
 // Formats and writes every block: groups of a few blocks per thread are formatted at once while
 // the previous group is written. Ends at the first refused write or stop request, answering which.
-// An exception of format or write is thrown again once every thread has stopped.
-BlocksEnd writeBlocksInOrder(const OrderedBlocks& blocks);
+// An exception of format or write is thrown again once every thread has stopped. Keeps the
+// blocks' buffers from one call to the next, so an output written in many batches formats into
+// memory it already has.
+class OrderedBlockWriter {
+public:
+    BlocksEnd write(const OrderedBlocks& blocks);
 
-// One line per item, in blocks of itemsPerBlock items: formatLine(item, begin, end) formats into
-// at most lineCapacity bytes and answers the line's end, or null to drop a line that did not fit.
-template <class Item, class FormatLine>
-BlocksEnd writeLinesInOrder(std::span<const Item> items, size_t itemsPerBlock, size_t lineCapacity,
-                            const FormatLine& formatLine, const std::function<bool(const TextBlock& text)>& write)
-{
-    OrderedBlocks blocks;
-    blocks.count = (items.size() + itemsPerBlock - 1) / itemsPerBlock;
-    blocks.format = [&](size_t block, TextBlock& text) {
-        for (const Item& item : items.subspan(block * itemsPerBlock).first(
-                 std::min(itemsPerBlock, items.size() - block * itemsPerBlock))) {
-            char* line = text.reserve(lineCapacity);
-            if (const char* lineEnd = formatLine(item, line, line + lineCapacity))
-                text.advance(size_t(lineEnd - line));
-        }
-    };
-    blocks.write = write;
-    return writeBlocksInOrder(blocks);
-}
+    // One line per item, in blocks of itemsPerBlock items: formatLine(item, begin, end) formats
+    // into at most lineCapacity bytes and answers the line's end, or null to drop a line that did
+    // not fit.
+    template <class Item, class FormatLine>
+    BlocksEnd writeLines(std::span<const Item> items, size_t itemsPerBlock, size_t lineCapacity,
+                         const FormatLine& formatLine, const std::function<bool(const TextBlock& text)>& write)
+    {
+        OrderedBlocks blocks;
+        blocks.count = (items.size() + itemsPerBlock - 1) / itemsPerBlock;
+        blocks.format = [&](size_t block, TextBlock& text) {
+            for (const Item& item : items.subspan(block * itemsPerBlock).first(
+                     std::min(itemsPerBlock, items.size() - block * itemsPerBlock))) {
+                char* line = text.reserve(lineCapacity);
+                if (const char* lineEnd = formatLine(item, line, line + lineCapacity))
+                    text.advance(size_t(lineEnd - line));
+            }
+        };
+        blocks.write = write;
+        return this->write(blocks);
+    }
+
+private:
+    std::vector<TextBlock> formatting_, writing_;
+};
+
+// The same for an output written in one call.
+BlocksEnd writeBlocksInOrder(const OrderedBlocks& blocks);
 
 } // namespace platform

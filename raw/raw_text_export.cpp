@@ -130,7 +130,7 @@ bool QLSRawFileSaveAscii::writeBatch()
     const uint32_t lineFlags = GetFlags();
     platform::BlocksEnd end = platform::BlocksEnd::writeFailed;
     try {
-        end = platform::writeLinesInOrder<__QLSConvertedPoint>(
+        end = blockWriter_.writeLines<__QLSConvertedPoint>(
             batch_, kBlockMeasures, kLineBufferSize,
             [lineFlags](const __QLSConvertedPoint& converted, char* begin, char* lineEnd) {
                 return formatLine(begin, lineEnd, lineFlags, converted);

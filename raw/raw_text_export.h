@@ -2,6 +2,7 @@
 // unless the flags say otherwise, the intensity.
 #pragma once
 
+#include "platform/ordered_blocks.h"
 #include "raw/raw_file_reader.h"
 
 #include <vector>
@@ -53,6 +54,7 @@ private:
     bool writeBatch();
 
     QLSStream* destination_;
+    platform::OrderedBlockWriter blockWriter_;
     std::vector<__QLSConvertedPoint> batch_;
 };
 
