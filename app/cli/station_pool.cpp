@@ -4,7 +4,9 @@
 #include "app/cli/interruption.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/private_folder.h"
+#include "platform/thread_pool.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cerrno>
@@ -91,7 +93,15 @@ void removeLeftovers(const RunningWorker& worker, const StationJob& job)
     }
 }
 
-bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions& options)
+// The cores shared among the workers that run at once: two stations side by side, each on
+// every core, only oversubscribe the machine. QRL_THREADS, when set, still decides alone.
+int threadsPerWorker(int workers, size_t jobs)
+{
+    const size_t atOnce = std::clamp<size_t>(jobs, 1, static_cast<size_t>(std::max(workers, 1)));
+    return std::max(1, platform::threadCount() / static_cast<int>(atOnce));
+}
+
+bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions& options, int threads)
 {
     worker.tempFolder = makePrivateTempFolder();
     if (worker.tempFolder.empty())
@@ -117,6 +127,7 @@ bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions&
         ::close(fds[0]);
         // The library export's private folders go inside the worker's own.
         ::setenv("TMPDIR", worker.tempFolder.c_str(), 1);
+        ::setenv("QRL_THREADS", std::to_string(threads).c_str(), 0);
         convertStation(job, options, fds[1]);
         ::close(fds[1]);
         // No exit handlers: they belong to the parent.
@@ -166,6 +177,7 @@ std::vector<InputResult> runStationPool(const std::vector<StationJob>& jobs, con
     std::vector<RunningWorker> running;
     size_t next = 0;
     std::optional<Clock::time_point> stopAsked;
+    const int threads = threadsPerWorker(workers, jobs.size());
     while ((next < jobs.size() && interruptionSignal() == 0) || !running.empty()) {
         if (interruptionSignal() != 0) {
             // Workers are stopped (a terminal's Ctrl-C reached them already) and read to their end.
@@ -181,7 +193,7 @@ std::vector<InputResult> runStationPool(const std::vector<StationJob>& jobs, con
         while (next < jobs.size() && running.size() < static_cast<size_t>(workers) && interruptionSignal() == 0) {
             RunningWorker worker;
             worker.job = next;
-            if (!startWorker(worker, jobs[next], options)) {
+            if (!startWorker(worker, jobs[next], options, threads)) {
                 ErrorRecord error{kErrorWorker, jobs[next].input, std::string("no worker could be started: ") + std::strerror(errno),
                                   {}, errno};
                 watcher.failed(next, error);
