@@ -109,9 +109,15 @@ bool turnRgbClockwise(ImageProcessHelper& helper)
     // cache lines per row; bands are independent.
     platform::parallelFor((width + kTurnBand - 1) / kTurnBand, [&](int band) {
         const int first = band * kTurnBand, last = std::min(width, first + kTurnBand);
+        // Three byte assignments, not a copy of 3 bytes: that became a library call per pixel.
         for (int y = 0; y < height; ++y)
-            for (int x = first; x < last; ++x)
-                std::copy_n(source + (int64_t{y} * width + x) * 3, 3, target + (int64_t{x} * height + (height - 1 - y)) * 3);
+            for (int x = first; x < last; ++x) {
+                const unsigned char* from = source + (int64_t{y} * width + x) * 3;
+                unsigned char* to = target + (int64_t{x} * height + (height - 1 - y)) * 3;
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+            }
     });
     helper.rgbData = std::move(turned);
     std::swap(helper.outputWidth, helper.outputHeight);
