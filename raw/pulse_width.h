@@ -65,8 +65,10 @@ public:
     static PulseWidthUnits ofFunctionInForce();
     double operator()(unsigned pulseWidth, unsigned distance) const;
 
-private:
+    // Pulse widths looked up; a scan of fewer measures computes them faster than this table.
     static constexpr unsigned kTableSize = 65536;
+
+private:
 
     bool polynomial_ = false;
     std::vector<double> perPulseWidth_;  // P(pulse width), or the exponential of the fixed formula

@@ -255,8 +255,10 @@ int QLSRawFileReader::readFile(bool headerOnly, __QLSRawFilePreview* preview)
     RezAV90::MinimumRange(instrument_.minimumRange);
     RezAV90::MaximumRange(instrument_.maximumRange);
     preview_ = preview;
-    // Made for the function in force now, after the callbacks that could have changed it.
-    pulseWidthUnits_ = PulseWidthUnits::ofFunctionInForce();
+    // Made for the function in force now, after the callbacks that could have changed it; a small
+    // scan computes each measure instead (the same doubles), as a table costs more than it saves.
+    const int64_t measures = int64_t{descriptor_.columnCount} * descriptor_.pointsPerColumn;
+    pulseWidthUnits_ = measures >= PulseWidthUnits::kTableSize ? PulseWidthUnits::ofFunctionInForce() : PulseWidthUnits();
     result = readColumns();
     if (!(flags_ & rfKeepPulseWidthFunction))
         restorePulseWidthFunction();
