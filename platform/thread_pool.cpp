@@ -53,11 +53,13 @@ int threadCount()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-void parallelFor(int parts, const std::function<void(int part)>& work)
+void parallelFor(int parts, const std::function<void(int part)>& work) { parallelFor(parts, threadCount(), work); }
+
+void parallelFor(int parts, int threadLimit, const std::function<void(int part)>& work)
 {
     if (parts <= 0)
         return;
-    const int threads = std::min(threadCount(), parts);
+    const int threads = std::clamp(threadLimit, 1, parts);
     if (threads == 1) {
         for (int part = 0; part < parts; ++part)
             work(part);

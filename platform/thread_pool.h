@@ -14,5 +14,8 @@ int threadCount();
 // runs a part nor on the order parts finish in. The first exception a part throws is thrown
 // again here once every thread has stopped; the parts not yet started are then left undone.
 void parallelFor(int parts, const std::function<void(int part)>& work);
+// The same on at most threads threads (at least one): for work that runs beside other work of
+// the same operation and must leave it its share of the cores.
+void parallelFor(int parts, int threads, const std::function<void(int part)>& work);
 
 } // namespace platform

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -44,6 +46,22 @@ TEST(ThreadPool, EveryPartRunsExactlyOnceWhateverTheThreadCount)
         for (size_t part = 0; part < runs.size(); ++part)
             ASSERT_EQ(runs[part].load(), 1) << "part " << part << " with " << count << " threads";
         platform::parallelFor(0, [](int) { FAIL() << "no part to run"; });
+    }
+}
+
+TEST(ThreadPool, AThreadLimitOfOneOrLessRunsEveryPartOnTheCallersThreadInOrder)
+{
+    const ThreadsVariable threads("5");
+    for (const int limit : {1, 0, -3}) {
+        std::vector<int> order;
+        std::set<std::thread::id> runners;
+        platform::parallelFor(100, limit, [&](int part) {
+            order.push_back(part);
+            runners.insert(std::this_thread::get_id());
+        });
+        ASSERT_EQ(order.size(), 100u) << "limit " << limit;
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "limit " << limit;
+        EXPECT_EQ(runners, std::set<std::thread::id>{std::this_thread::get_id()}) << "limit " << limit;
     }
 }
 
