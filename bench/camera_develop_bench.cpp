@@ -1,6 +1,7 @@
-// Development of a 10-megapixel camera mosaic: the pipeline alone with the flags of either
-// header form, and with JPEG encoding into memory, each as a ratio against copying the
-// developed picture's bytes in memory in the same run; and the JPEG encoder alone.
+// Development of a 10-megapixel camera mosaic through one workspace: the pipeline alone with the
+// flags of either header form (and with fresh buffers), and with JPEG encoding into memory, each
+// as a ratio against copying the developed picture's bytes in memory in the same run; and the
+// JPEG encoder alone.
 #include "bench/bench_support.h"
 #include "camera/image_process.h"
 #include "platform/picture_files.h"
@@ -22,16 +23,19 @@ struct DevelopOnly : QLSImageProcessor {
     }
 };
 
-// Encodes the developed picture as the converter's saver does, into memory instead of a file;
-// keeps the last picture it was handed.
+// Encodes the developed picture as the converter's saver does (through the picture memory of
+// the run's workspace), into memory instead of a file; keeps the last picture it was handed.
 struct DevelopToJpeg : QLSImageProcessor {
-    platform::RgbImage image;
+    explicit DevelopToJpeg(platform::RgbImage& picture) : image(picture) {}
+    platform::RgbImage& image;
     std::vector<uint8_t> jpeg;
     int result = 0;
     int rgb(void* pixels, int size, int width, int height, const __QLSImageProcessOptions&) override
     {
         const auto* begin = static_cast<const uint8_t*>(pixels);
-        image = {width, height, std::vector<uint8_t>(begin, begin + size)};
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(begin, begin + size);
         jpeg.clear();
         result = platform::encodePicture(image, platform::PictureFormat::Jpeg, jpeg);
         return 1;
@@ -77,20 +81,25 @@ int main()
     const __QLSImageProcessOptions form2 = formOptions(ipHeaderDefaultFlags);
 
     int result = 1;
+    // The run's workspace, as the converter keeps one for a run of pictures.
+    DevelopmentWorkspace workspace;
     DevelopOnly develop;
-    DevelopToJpeg toJpeg;
-    const auto developWith = [&](QLSImageProcessor* processor, const __QLSImageProcessOptions* options) {
-        return [&, processor, options] {
-            result = std::min(result, imageProcess(mosaic.data(), size, width, height, processor, *options));
+    DevelopToJpeg toJpeg(workspace.picture());
+    const auto developWith = [&](QLSImageProcessor* processor, const __QLSImageProcessOptions* options,
+                                 DevelopmentWorkspace* reused) {
+        return [&, processor, options, reused] {
+            result = std::min(result, imageProcess(mosaic.data(), size, width, height, processor, *options, reused));
         };
     };
-    const auto plainWork = developWith(&develop, &form1), balancedWork = developWith(&develop, &form2),
-               jpegWork = developWith(&toJpeg, &form2);
+    const auto plainWork = developWith(&develop, &form1, &workspace),
+               balancedWork = developWith(&develop, &form2, &workspace),
+               freshWork = developWith(&develop, &form2, nullptr), jpegWork = developWith(&toJpeg, &form2, &workspace);
     // One untimed round first: until the allocator has seen buffers of every size, each fresh
     // one costs page faults that would be charged to whichever case runs first.
-    plainWork(), balancedWork(), jpegWork();
+    plainWork(), balancedWork(), freshWork(), jpegWork();
     const double plain = bench::bestSeconds(runs, plainWork);
     const double balanced = bench::bestSeconds(runs, balancedWork);
+    const double fresh = bench::bestSeconds(runs, freshWork);
     const double withJpeg = bench::bestSeconds(runs, jpegWork);
     // The encoder alone on the developed picture: what the JPEG step cannot go below.
     std::vector<uint8_t> encoded;
@@ -117,6 +126,8 @@ int main()
                 megapixels / plain, plain / copying);
     std::printf("%-42s %8.3f s %8.2f MP/s   ratio %.1f\n", "develop, form 2 flags (balance, contrast)", balanced,
                 megapixels / balanced, balanced / copying);
+    std::printf("%-42s %8.3f s %8.2f MP/s   ratio %.1f\n", "  the same with fresh buffers per picture", fresh,
+                megapixels / fresh, fresh / copying);
     std::printf("%-42s %8.3f s %8.2f MP/s   ratio %.1f\n", "develop, form 2 flags, JPEG into memory", withJpeg,
                 megapixels / withJpeg, withJpeg / copying);
     std::printf("%-42s %8.3f s %8.2f MP/s   develop and JPEG / JPEG alone %.2f\n", "libjpeg-turbo encoding alone",

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
-#include <new>
 
 int cameraRawToJpeg(const char* rawPath, const char* imagePath)
 {
@@ -20,7 +19,7 @@ int cameraRawToJpeg(const char* rawPath, const char* imagePath)
     return cameraRawToJpeg(&stream, imagePath);
 }
 
-int cameraRawToJpeg(QLSStream* raw, const char* imagePath)
+int cameraRawToJpeg(QLSStream* raw, const char* imagePath, DevelopmentWorkspace* workspace)
 {
     if (raw == nullptr)
         return kCameraNotSupported;
@@ -28,20 +27,26 @@ int cameraRawToJpeg(QLSStream* raw, const char* imagePath)
     if (const int result = cameraRawReadHeader(*raw, header); result < 0)
         return result;
 
+    std::unique_ptr<DevelopmentWorkspace> ownWorkspace;
+    if (workspace == nullptr) {
+        ownWorkspace = std::make_unique<DevelopmentWorkspace>();
+        workspace = ownWorkspace.get();
+    }
     // The header check has made sure the stream holds these bytes; the pipeline counts in int.
     const int size = static_cast<int>(std::min<uint32_t>(header.dataSize, INT_MAX));
-    std::unique_ptr<uint8_t[]> mosaic(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-    if (!mosaic)
+    unsigned char* mosaic = workspace->storedMosaic(static_cast<size_t>(size));
+    if (mosaic == nullptr)
         return kImageProcessNoMemory;
-    if (raw->Read(mosaic.get(), size) != size)
+    if (raw->Read(mosaic, size) != size)
         return kCameraRawTruncated;
 
     QLSIPWindowsJpegSaver saver;
     saver.SetImageName(imagePath ? imagePath : "");
     saver.SetRGBOrder(true);
+    saver.SetPictureMemory(&workspace->picture());
     __QLSImageProcessOptions options;
     cameraRawHeaderToOptions(header, options);
-    const int result = imageProcess(mosaic.get(), size, header.width, header.height, &saver, options);
+    const int result = imageProcess(mosaic, size, header.width, header.height, &saver, options, workspace);
     return saver.SaveResult() < 0 ? kCameraSaveFailed : result;
 }
 

@@ -105,14 +105,14 @@ void ImageProcessHelper::debayer_GRBG()
     // Cell rows at full resolution, output rows when binned; bands of them are independent.
     const int rows = binning == 1 ? std::min(mosaicHeight, outputHeight) / 2 : outputHeight;
     const int bands = (rows + kRowsPerBand - 1) / kRowsPerBand;
-    platform::parallelFor(bands, [&](int band) {
+    platform::parallelFor(bands, workspace.threads(), [&](int band) {
         debayerRows(band * kRowsPerBand, std::min(rows, (band + 1) * kRowsPerBand));
     });
 }
 
 void ImageProcessHelper::debayerRows(int first, int last)
 {
-    const unsigned char* mosaic = rawData.get();
+    const unsigned char* mosaic = rawData;
     const int64_t w = mosaicWidth;
     int rgb[3];
     if (binning == 1) {
@@ -120,7 +120,7 @@ void ImageProcessHelper::debayerRows(int first, int last)
             // Bounded by the output size too, so a mosaic of odd size cannot overrun it.
             for (int x = 0; x + 1 < mosaicWidth && x + 1 < outputWidth; x += 2) {
                 const unsigned char* cell = mosaic + y * w + x;
-                unsigned char* top = rgbData.get() + (y * int64_t{outputWidth} + x) * 3;
+                unsigned char* top = rgbData + (y * int64_t{outputWidth} + x) * 3;
                 unsigned char* bottom = top + int64_t{outputWidth} * 3;
                 debayer_Grbg(rgb, cell, x, y);
                 contrastPixel(top, rgb);
@@ -134,7 +134,7 @@ void ImageProcessHelper::debayerRows(int first, int last)
         }
         return;
     }
-    unsigned char* out = rgbData.get();
+    unsigned char* out = rgbData;
     for (int row = first; row < last; ++row) {
         const int y = row * binning;
         if (y + 1 >= mosaicHeight)

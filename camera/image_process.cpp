@@ -48,14 +48,14 @@ void takeCorrections(ImageProcessHelper& helper)
     const uint32_t flags = options.flags;
     if ((flags & ipBasicOnly) == 0) {
         if (flags & ipRawGamma) {
-            unsigned char* mosaic = helper.rawData.get();
+            unsigned char* mosaic = helper.rawData;
             wb_grbg_gamma(mosaic, helper.mosaicWidth, helper.mosaicHeight, mosaic, options.rawGammaR,
                           options.rawGammaG, options.rawGammaB);
         }
         if (flags & ipAutoWhiteBalance) {
             int* gains = helper.gains;
             helper.gainsOn = true;
-            helper.auto_gbrg(helper.rawData.get(), gains);
+            helper.auto_gbrg(helper.rawData, gains);
             dbg::show3(kDebugContext, "- - - - Calculated gains: %d, %d, %d", gains[0], gains[1], gains[2]);
             if ((flags & ipKeepGains) == 0) {
                 int sorted[3] = {gains[0], gains[1], gains[2]};
@@ -100,14 +100,13 @@ void swapRedAndBlue(unsigned char* pixels, int count)
 bool turnRgbClockwise(ImageProcessHelper& helper)
 {
     const int width = helper.outputWidth, height = helper.outputHeight;
-    std::unique_ptr<unsigned char[]> turned(new (std::nothrow) unsigned char[size_t(helper.outputPixels) * 3]);
-    if (!turned)
+    unsigned char* target = helper.workspace.turned(size_t(helper.outputPixels) * 3);
+    if (target == nullptr)
         return false;
-    const unsigned char* source = helper.rgbData.get();
-    unsigned char* target = turned.get();
+    const unsigned char* source = helper.rgbData;
     // A band of source columns at a time, so that reads and writes both stay within a few
     // cache lines per row; bands are independent.
-    platform::parallelFor((width + kTurnBand - 1) / kTurnBand, [&](int band) {
+    platform::parallelFor((width + kTurnBand - 1) / kTurnBand, helper.workspace.threads(), [&](int band) {
         const int first = band * kTurnBand, last = std::min(width, first + kTurnBand);
         // Three byte assignments, not a copy of 3 bytes: that became a library call per pixel.
         for (int y = 0; y < height; ++y)
@@ -119,7 +118,7 @@ bool turnRgbClockwise(ImageProcessHelper& helper)
                 to[2] = from[2];
             }
     });
-    helper.rgbData = std::move(turned);
+    helper.rgbData = target;
     std::swap(helper.outputWidth, helper.outputHeight);
     return true;
 }
@@ -127,7 +126,7 @@ bool turnRgbClockwise(ImageProcessHelper& helper)
 } // namespace
 
 int imageProcess(const void* mosaic, int size, int width, int height, QLSImageProcessor* processor,
-                 const __QLSImageProcessOptions& options)
+                 const __QLSImageProcessOptions& options, DevelopmentWorkspace* workspace)
 {
     if (processor == nullptr)
         return kImageProcessDone;
@@ -136,10 +135,16 @@ int imageProcess(const void* mosaic, int size, int width, int height, QLSImagePr
     if (const int result = checkSizes(mosaic, size, width, height, options.flags); result < 0)
         return result;
 
-    ImageProcessHelper helper(mosaic, size, width, height, processor, options);
+    // Without a workspace of the caller's, the buffers last this one picture.
+    std::unique_ptr<DevelopmentWorkspace> ownWorkspace;
+    if (workspace == nullptr) {
+        ownWorkspace = std::make_unique<DevelopmentWorkspace>();
+        workspace = ownWorkspace.get();
+    }
+    ImageProcessHelper helper(mosaic, size, width, height, processor, options, *workspace);
     if (!helper.createRawData())
         return kImageProcessNoMemory;
-    const int rawAnswer = processor->raw(helper.rawData.get(), size, helper.outputWidth, helper.outputHeight,
+    const int rawAnswer = processor->raw(helper.rawData, size, helper.outputWidth, helper.outputHeight,
                                          helper.options);
     if (rawAnswer == 2)
         return kImageProcessRawStopped;
@@ -154,15 +159,13 @@ int imageProcess(const void* mosaic, int size, int width, int height, QLSImagePr
     if (!helper.createRgbData())
         return kImageProcessNoMemory;
     helper.debayer_GRBG();
-    helper.deleteRawData();
 
     if (helper.options.flags & ipSwapRB)
-        swapRedAndBlue(helper.rgbData.get(), helper.outputPixels);
+        swapRedAndBlue(helper.rgbData, helper.outputPixels);
     if ((helper.options.flags & ipOrientationMask) == 0 && !turnRgbClockwise(helper))
         return kImageProcessNoMemory;
 
-    const int rgbAnswer = processor->rgb(helper.rgbData.get(), helper.outputPixels * 3, helper.outputWidth,
+    const int rgbAnswer = processor->rgb(helper.rgbData, helper.outputPixels * 3, helper.outputWidth,
                                          helper.outputHeight, helper.options);
-    helper.deleteRgbData();
     return rgbAnswer == 2 ? kImageProcessRgbStopped : kImageProcessDone;
 }

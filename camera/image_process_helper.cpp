@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -20,9 +19,10 @@ constexpr double kMaximumGain = 4.0;
 } // namespace
 
 ImageProcessHelper::ImageProcessHelper(const void* mosaic, int size, int width, int height,
-                                       QLSImageProcessor* processor, const __QLSImageProcessOptions& options)
+                                       QLSImageProcessor* processor, const __QLSImageProcessOptions& options,
+                                       DevelopmentWorkspace& workspace)
     : input(static_cast<const unsigned char*>(mosaic)), inputSize(size), mosaicWidth(width), mosaicHeight(height),
-      processor(processor), options(options), binning(ipBinningFactor(options.flags)),
+      processor(processor), options(options), workspace(workspace), binning(ipBinningFactor(options.flags)),
       contrastOn((options.flags & ipContrast) != 0 && options.contrast != 0)
 {
     outputWidth = width / binning;
@@ -39,10 +39,10 @@ void ImageProcessHelper::calculateGammaTables()
 
 bool ImageProcessHelper::createRawData()
 {
-    rawData.reset(new (std::nothrow) unsigned char[static_cast<size_t>(inputSize)]);
-    if (!rawData)
+    rawData = workspace.workingMosaic(static_cast<size_t>(inputSize));
+    if (rawData == nullptr)
         return false;
-    std::memcpy(rawData.get(), input, static_cast<size_t>(inputSize));
+    std::memcpy(rawData, input, static_cast<size_t>(inputSize));
     if ((options.flags & ipOrientationHighBits) != ipOrientationTurnMosaic)
         return true;
 
@@ -60,12 +60,9 @@ bool ImageProcessHelper::createRawData()
 bool ImageProcessHelper::createRgbData()
 {
     // Not cleared: the demosaic writes every pixel of the sizes imageProcess accepts.
-    rgbData.reset(new (std::nothrow) unsigned char[static_cast<size_t>(outputPixels) * 3]);
+    rgbData = workspace.developed(static_cast<size_t>(outputPixels) * 3);
     return rgbData != nullptr;
 }
-
-void ImageProcessHelper::deleteRawData() { rawData.reset(); }
-void ImageProcessHelper::deleteRgbData() { rgbData.reset(); }
 
 void ImageProcessHelper::auto_gbrg(const unsigned char* mosaic, int* gains)
 {

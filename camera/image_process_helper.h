@@ -2,20 +2,20 @@
 // the colour corrections in force, and the steps that turn one into the other.
 #pragma once
 
+#include "camera/development_workspace.h"
 #include "camera/image_process_options.h"
 #include "camera/image_processor.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class ImageProcessHelper {
 public:
-    // Copies the options; no buffer is allocated yet. Corrections start neutral. The sizes must
-    // be those imageProcess accepts.
+    // Copies the options; no buffer is taken yet. Corrections start neutral. The sizes must be
+    // those imageProcess accepts. The buffers and the thread count come from workspace.
     ImageProcessHelper(const void* mosaic, int size, int width, int height, QLSImageProcessor* processor,
-                       const __QLSImageProcessOptions& options);
+                       const __QLSImageProcessOptions& options, DevelopmentWorkspace& workspace);
     virtual ~ImageProcessHelper() = default;
     ImageProcessHelper(const ImageProcessHelper&) = delete;
     ImageProcessHelper& operator=(const ImageProcessHelper&) = delete;
@@ -27,8 +27,6 @@ public:
     bool createRawData();
     // The RGB buffer of the output size, left uncleared; false when it cannot be allocated.
     bool createRgbData();
-    void deleteRawData();
-    void deleteRgbData();
 
     // Gains (4096 = 1.0, order R, G, B) that bring the sampled channel means to the largest one.
     void auto_gbrg(const unsigned char* mosaic, int* gains);
@@ -62,8 +60,9 @@ public:
     int outputWidth, outputHeight;
     QLSImageProcessor* processor;  // not owned
     __QLSImageProcessOptions options;
-    std::unique_ptr<unsigned char[]> rawData;
-    std::unique_ptr<unsigned char[]> rgbData;
+    DevelopmentWorkspace& workspace;
+    unsigned char* rawData = nullptr;  // the working mosaic, in the workspace
+    unsigned char* rgbData = nullptr;  // the RGB image, in the workspace
     int outputPixels;
     int binning;
     bool contrastOn;

@@ -2,7 +2,6 @@
 #include "camera/jpeg_saver.h"
 
 #include "core/debug.h"
-#include "platform/picture_files.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -40,13 +39,13 @@ int QLSIPWindowsJpegSaver::rgb(void* pixels, int size, int width, int height, co
         path += ".jpeg";
     dbg::show3(kDebugContext, "Camera: saving JPEG image to '%s'", path.c_str());
 
-    platform::RgbImage image;
-    image.width = width;
-    image.height = height;
     if (pixels == nullptr || width <= 0 || height <= 0 || int64_t{size} < int64_t{width} * height * 3) {
         saveResult_ = platform::pictureBadRaster;
         return 2;
     }
+    platform::RgbImage& image = *picture_;
+    image.width = width;
+    image.height = height;
     const auto* bytes = static_cast<const uint8_t*>(pixels);
     image.pixels.assign(bytes, bytes + int64_t{width} * height * 3);
     if (!rgbOrder_)

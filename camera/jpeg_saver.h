@@ -3,6 +3,7 @@
 #pragma once
 
 #include "camera/image_processor.h"
+#include "platform/picture_files.h"
 
 #include <string>
 
@@ -14,6 +15,9 @@ public:
     void SetImageName(const std::string& name) { imageName_ = name; }
     // True when the pixels arrive as R, G, B; false (the default) for B, G, R.
     void SetRGBOrder(bool rgbOrder) { rgbOrder_ = rgbOrder; }
+    // The picture is prepared for the file in picture's memory, which a run of pictures reuses
+    // (by default the saver's own).
+    void SetPictureMemory(platform::RgbImage* picture) { picture_ = picture != nullptr ? picture : &ownPicture_; }
     // Photos path + image name, or photos path + "img_" + this object's address in hexadecimal.
     void GetImagePath(std::string& path) const;
 
@@ -29,4 +33,6 @@ private:
     std::string imageName_;
     bool rgbOrder_ = false;
     int saveResult_ = 0;
+    platform::RgbImage ownPicture_;
+    platform::RgbImage* picture_ = &ownPicture_;
 };

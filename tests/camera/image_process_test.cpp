@@ -288,7 +288,8 @@ TEST(ImageProcess, ColourStepsOnAUniformMosaic)
 TEST(ImageProcess, ContrastKeepsGreys)
 {
     const __QLSImageProcessOptions options = optionsWith(kUpright | ipContrast);
-    ImageProcessHelper helper(nullptr, 0, 2, 2, nullptr, options);
+    DevelopmentWorkspace workspace;
+    ImageProcessHelper helper(nullptr, 0, 2, 2, nullptr, options, workspace);
     for (int contrast : {-255, -80, 80, 255}) {
         helper.options.contrast = contrast;
         helper.contrastOn = true;
