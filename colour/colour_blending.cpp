@@ -5,8 +5,10 @@
 
 #include "colour/lab_colour.h"
 #include "colour/picture_set.h"
+#include "platform/thread_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,6 +25,43 @@ double centreDistance(const TPictureSample& sample, const TSampledPicture& pictu
                     std::abs(py - picture.height / 2) / double(picture.height));
 }
 
+// One over a point's sample count, the weight of each of its samples.
+constexpr std::array<double, TColourSamples::kMaxSamplesPerPoint + 1> kSampleWeights = [] {
+    std::array<double, TColourSamples::kMaxSamplesPerPoint + 1> weights{};
+    for (size_t count = 1; count < weights.size(); ++count)
+        weights[count] = 1.0 / double(count);
+    return weights;
+}();
+
+void addToStatistics(double* statistics, double weight, const TLabColour& lab)
+{
+    statistics[kMeanL] += weight * lab.l;
+    statistics[kMeanAlpha] += weight * lab.alpha;
+    statistics[kMeanBeta] += weight * lab.beta;
+    statistics[kMeanSquareL] += weight * lab.l * lab.l;
+    statistics[kMeanSquareAlpha] += weight * lab.alpha * lab.alpha;
+    statistics[kMeanSquareBeta] += weight * lab.beta * lab.beta;
+    statistics[kTotalWeight] += weight;
+}
+
+// Runs pointPass(walker, state, point) for every point with samples, blocks of points on the
+// operation's threads, each block with a state of its own; each point is written by its own
+// call only, so the result is that of one pass over the points.
+template <typename PartState, typename PointPass>
+void forEachSampledPoint(const TColourSamples& samples, PointPass pointPass)
+{
+    platform::parallelFor(static_cast<int>(samples.BlockCount()), [&](int block) {
+        const auto first = static_cast<uint32_t>(size_t(block) * TColourSamples::kPointsPerBlock);
+        const auto end = static_cast<uint32_t>(
+            std::min(samples.PointCount(), size_t(first) + TColourSamples::kPointsPerBlock));
+        TSampleWalker walker(samples, first);
+        PartState state;
+        for (uint32_t point = first; point < end; ++point)
+            if (samples.Count(point) != 0)
+                pointPass(walker, state, point);
+    });
+}
+
 void store(TColouredGrid& out, uint32_t point, const TRgbBytes& colour)
 {
     out.colours[point] = {colour.blue, colour.green, colour.red, true};
@@ -32,40 +71,33 @@ void store(TColouredGrid& out, uint32_t point, const TRgbBytes& colour)
 
 void colourComputeStatistics(const TColourSamples& samples, const std::vector<TSampledPicture>& pictures)
 {
-    for (uint32_t picture = 0; picture < pictures.size(); ++picture) {
+    // Each picture sums its own samples in point order, so pictures may go to different threads.
+    platform::parallelFor(static_cast<int>(pictures.size()), [&](int part) {
+        const auto picture = static_cast<uint32_t>(part);
         double* statistics = pictures[picture].statistics;
         std::fill(statistics, statistics + kPictureStatisticCount, 0.0);
+        TLabMemo lab;
         const TSampleList& list = samples.OfPicture(picture);
-        for (size_t i = 0; i < list.size(); ++i) {
-            const TPictureSample& sample = list[i];
-            const double weight = 1.0 / samples.Count(sample.point);
-            const TLabColour lab = labFromRgb(sample.red, sample.green, sample.blue);
-            statistics[kMeanL] += weight * lab.l;
-            statistics[kMeanAlpha] += weight * lab.alpha;
-            statistics[kMeanBeta] += weight * lab.beta;
-            statistics[kMeanSquareL] += weight * lab.l * lab.l;
-            statistics[kMeanSquareAlpha] += weight * lab.alpha * lab.alpha;
-            statistics[kMeanSquareBeta] += weight * lab.beta * lab.beta;
-            statistics[kTotalWeight] += weight;
-        }
+        for (size_t block = 0; block < list.BlockCount(); ++block)
+            for (const TPictureSample& sample : list.Block(block))
+                addToStatistics(statistics, kSampleWeights[samples.Count(sample.point)],
+                                lab(sample.red, sample.green, sample.blue));
         const double total = statistics[kTotalWeight];
         if (total == 0)
-            continue;
+            return;
         for (int sum = kMeanL; sum <= kMeanSquareBeta; ++sum)
             statistics[sum] /= total;
         for (int channel = 0; channel < 3; ++channel)
             statistics[kVarianceL + channel] =
                 statistics[kMeanSquareL + channel] - statistics[kMeanL + channel] * statistics[kMeanL + channel];
-    }
+    });
 }
 
 void colourAverageSamples(const TColourSamples& samples, TColouredGrid& out)
 {
-    TSampleWalker walker(samples);
-    TTakenSamples taken;
-    for (uint32_t point = 0; point < samples.PointCount(); ++point) {
-        if (samples.Count(point) == 0)
-            continue;
+    struct TNoState {};
+    forEachSampledPoint<TNoState>(samples, [&](TSampleWalker& walker, TNoState&, uint32_t point) {
+        TTakenSamples taken;
         const int count = walker.Take(point, taken);
         int blue = 0, green = 0, red = 0;
         for (int k = 0; k < count; ++k) {
@@ -75,24 +107,21 @@ void colourAverageSamples(const TColourSamples& samples, TColouredGrid& out)
         }
         store(out, point, {static_cast<uint8_t>(red / count), static_cast<uint8_t>(green / count),
                            static_cast<uint8_t>(blue / count)});
-    }
+    });
 }
 
 void colourEqualiseSamples(const TColourSamples& samples, const std::vector<TSampledPicture>& pictures,
                            uint32_t reference, TColouredGrid& out)
 {
     const double* target = pictures[reference].statistics;
-    TSampleWalker walker(samples);
-    TTakenSamples taken;
-    for (uint32_t point = 0; point < samples.PointCount(); ++point) {
-        if (samples.Count(point) == 0)
-            continue;
+    forEachSampledPoint<TLabMemo>(samples, [&](TSampleWalker& walker, TLabMemo& labOf, uint32_t point) {
+        TTakenSamples taken;
         const int count = walker.Take(point, taken);
         if (count == 1 && taken[0].picture == reference) {
             const TPictureSample& sample = *taken[0].sample;
-            const TLabColour lab = labFromRgb(sample.red, sample.green, sample.blue);
+            const TLabColour lab = labOf(sample.red, sample.green, sample.blue);
             store(out, point, labToRgb(lab.l, lab.alpha, lab.beta));
-            continue;
+            return;
         }
         double moved[3] = {}, total = 0;
         for (int k = 0; k < count; ++k) {
@@ -102,7 +131,7 @@ void colourEqualiseSamples(const TColourSamples& samples, const std::vector<TSam
             double weight = 1.0 / count;
             if (count >= 2)
                 weight /= centreDistance(sample, picture) + 0.001;
-            const TLabColour lab = labFromRgb(sample.red, sample.green, sample.blue);
+            const TLabColour lab = labOf(sample.red, sample.green, sample.blue);
             const float channels[3] = {lab.l, lab.alpha, lab.beta};
             for (int channel = 0; channel < 3; ++channel) {
                 const double t = (channels[channel] - own[kMeanL + channel]) * target[kVarianceL + channel] /
@@ -113,5 +142,5 @@ void colourEqualiseSamples(const TColourSamples& samples, const std::vector<TSam
         }
         store(out, point, labToRgb(moved[0] / total + target[kMeanL], moved[1] / total + target[kMeanAlpha],
                                    moved[2] / total + target[kMeanBeta]));
-    }
+    });
 }

@@ -39,3 +39,5 @@ TRgbBytes labToRgb(double l, double alpha, double beta)
             channelByte(-1.2186 * L + 2.3809 * M - 0.1624 * S),
             channelByte(0.0497 * L - 0.2439 * M + 1.2045 * S)};
 }
+
+TLabMemo::TLabMemo() : entries_(size_t{1} << kSlotBits, TEntry{kEmpty, {}}) {}

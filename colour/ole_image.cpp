@@ -76,22 +76,6 @@ std::unique_ptr<TOLEImage> TOLEImage::LoadPicture(const std::string& path, int a
     return image;
 }
 
-size_t TOLEImage::pixelOffset(int x, int y) const
-{
-    return size_t(height_ - 1 - y) * size_t(bytesPerRow_) + size_t(x) * size_t(bitsPerPixel_ / 8);
-}
-
-bool TOLEImage::contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-
-int TOLEImage::GetPixel(int x, int y) const
-{
-    if (!contains(x, y) || (bitsPerPixel_ != 24 && bitsPerPixel_ != 32))
-        return kDefaultColour;
-    const uint8_t* p = rows_.data() + pixelOffset(x, y);
-    const uint32_t fourth = bitsPerPixel_ == 32 ? uint32_t{p[3]} << 24 : 0;
-    return int(fourth | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]});
-}
-
 void TOLEImage::SetPixel(int x, int y, int value)
 {
     if (!contains(x, y))

@@ -27,7 +27,15 @@ public:
     int Height() const { return height_; }
     int BitsPerPixel() const { return bitsPerPixel_; }
 
-    int GetPixel(int x, int y) const;
+    // Inline: colourisation reads a pixel per sample.
+    int GetPixel(int x, int y) const
+    {
+        if (!contains(x, y) || (bitsPerPixel_ != 24 && bitsPerPixel_ != 32))
+            return kDefaultColour;
+        const uint8_t* p = rows_.data() + pixelOffset(x, y);
+        const uint32_t fourth = bitsPerPixel_ == 32 ? uint32_t{p[3]} << 24 : 0;
+        return int(fourth | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]});
+    }
     // Stores the value's blue, green and red bytes (and bits 24-31 as the fourth byte of a
     // 32-bit pixel); outside the picture nothing.
     void SetPixel(int x, int y, int value);
@@ -44,9 +52,12 @@ public:
 private:
     TOLEImage(int width, int height, int bitsPerPixel);
 
-    bool contains(int x, int y) const;
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     // Where the first stored byte of pixel (x, y) lies; the pixel must be inside the picture.
-    size_t pixelOffset(int x, int y) const;
+    size_t pixelOffset(int x, int y) const
+    {
+        return size_t(height_ - 1 - y) * size_t(bytesPerRow_) + size_t(x) * size_t(bitsPerPixel_ / 8);
+    }
     uint8_t* pixelAddress(int x, int y) { return rows_.data() + pixelOffset(x, y); }
     // Every pixel through GetPixel, each channel through transform (then truncated and limited
     // to 0 ... 255), written back with a fourth byte of 0; rasters of other depths unchanged.

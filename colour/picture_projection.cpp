@@ -10,13 +10,6 @@
 #include <numbers>
 #include <vector>
 
-namespace {
-
-// Points projected by one thread at a time.
-constexpr size_t kPointsPerBlock = 65536;
-
-} // namespace
-
 static_assert(sizeof(TPictureSample) == 12, "samples stay compact");
 // A sample keeps its pixel as the linear position y * width + x in 32 bits, exact for every
 // picture a raster can hold, however wide or high.
@@ -62,14 +55,14 @@ void colourProjectGridIntoPicture(const TLoadedGrid& grid, const TPictureCamera&
 {
     const int width = picture.Width(), height = picture.Height();
     const size_t count = grid.points.size();
-    // Blocks of points are projected apart and their samples joined in block order, which is
-    // point order: the samples are those of one pass over the points, whatever the threads.
-    const size_t blocks = (count + kPointsPerBlock - 1) / kPointsPerBlock;
-    std::vector<std::vector<TPictureSample>> found(blocks);
-    platform::parallelFor(static_cast<int>(blocks), [&](int block) {
-        std::vector<TPictureSample>& blockSamples = found[size_t(block)];
-        const size_t end = std::min(count, (size_t(block) + 1) * kPointsPerBlock);
-        for (size_t index = size_t(block) * kPointsPerBlock; index < end; ++index) {
+    constexpr size_t kBlockPoints = TColourSamples::kPointsPerBlock;
+    // Each block of points keeps its own samples, in point order: the samples are those of one
+    // pass over the points, whatever the threads.
+    platform::parallelFor(static_cast<int>(samples.BlockCount()), [&](int block) {
+        const size_t first = size_t(block) * kBlockPoints, end = std::min(count, first + kBlockPoints);
+        std::vector<TPictureSample> found;
+        found.reserve(end - first);
+        for (size_t index = first; index < end; ++index) {
             const __QRLPointCoords& point = grid.points[index];
             const auto pointIndex = static_cast<uint32_t>(index);
             if (!nuboIsValidPoint(point) || samples.IsFull(pointIndex))
@@ -78,15 +71,11 @@ void colourProjectGridIntoPicture(const TLoadedGrid& grid, const TPictureCamera&
             if (!camera.SampledPixel(point.x * 0.0001, point.y * 0.0001, point.z * 0.0001, width, height, px, py))
                 continue;
             const int colour = picture.GetPixel(width - 1 - px, height - 1 - py);
-            blockSamples.push_back({pointIndex,
-                                    static_cast<uint32_t>(py) * static_cast<uint32_t>(width) + static_cast<uint32_t>(px),
-                                    static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                                    static_cast<uint8_t>(colour)});
+            found.push_back({pointIndex,
+                             static_cast<uint32_t>(py) * static_cast<uint32_t>(width) + static_cast<uint32_t>(px),
+                             static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                             static_cast<uint8_t>(colour)});
         }
+        samples.AddBlock(pictureIndex, size_t(block), found);
     });
-    for (std::vector<TPictureSample>& blockSamples : found) {
-        for (const TPictureSample& sample : blockSamples)
-            samples.Add(pictureIndex, sample);
-        std::vector<TPictureSample>().swap(blockSamples);
-    }
 }

@@ -4,6 +4,7 @@
 #include "colour/colouriser.h"
 
 #include "colour/picture_projection.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <string>
@@ -328,6 +330,94 @@ TEST(Colouriser, AStopBeforeAnySampleLeavesEveryPointUncoloured)
     EXPECT_EQ(station.colourise(&station.sets[kU][0], &progress), 1);
     EXPECT_EQ(log.values.size(), 1u);
     EXPECT_FALSE(station.colour(station.pointA).coloured);
+}
+
+// Eight U and eight D pictures round the circle see a few blocks' worth of points, most of them
+// in two or three pictures: one thread and two give the same statistics and colours, bit for
+// bit, with and without a reference picture.
+TEST(Colouriser, OneThreadAndTwoGiveTheSameResult)
+{
+    Station station;
+    station.calibrate(kU);
+    station.calibrate(kD);
+    for (int camera : {kU, kD})
+        for (int i = 0; i < 8; ++i) {
+            auto picture = ImageIO::TOLEImage::AllocPicture(false, kWidth, kHeight);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    picture->SetPixel(x, y, colourValue((x * 7 + i * 31) & 255, (y * 5 + camera * 90) & 255, (x ^ y) & 255));
+            station.addPicture(camera, (i * 45 + camera * 20) * 1000000, std::move(picture));
+        }
+    // Every point's plain average, straight from the pictures in order.
+    std::vector<TPictureCamera> cameras;
+    std::vector<const ImageIO::TOLEImage*> pictures;
+    for (int camera : {kU, kD})
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(cameras.emplace_back().Set(*station.calibrations[camera], station.sets[camera][i].cameraMatrix,
+                                                   colourPanDifference((i * 45 + camera * 20) * 1000000, 0)));
+            pictures.push_back(station.sets[camera][i].picture.get());
+        }
+    const auto expectedAverage = [&](const __QRLPointCoords& point) {
+        TPointColour average;
+        int count = 0, sums[3] = {};
+        for (size_t k = 0; k < cameras.size() && count < TColourSamples::kMaxSamplesPerPoint; ++k) {
+            int px, py;
+            if (!nuboIsValidPoint(point) ||
+                !cameras[k].SampledPixel(point.x * 1e-4, point.y * 1e-4, point.z * 1e-4, kWidth, kHeight, px, py))
+                continue;
+            const int colour = pictures[k]->GetPixel(kWidth - 1 - px, kHeight - 1 - py);
+            for (int channel = 0; channel < 3; ++channel)
+                sums[channel] += (colour >> (8 * channel)) & 255;
+            ++count;
+        }
+        if (count > 0)
+            average = {uint8_t(sums[2] / count), uint8_t(sums[1] / count), uint8_t(sums[0] / count), true};
+        return average;
+    };
+    uint32_t state = 12345;
+    const auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    while (station.grid.points.size() < 3 * TColourSamples::kPointsPerBlock + 17) {
+        const double azimuth = (next() % 36000) * std::numbers::pi / 18000, elevation = (int(next() % 600) - 300) * 1e-3;
+        const double range = 2 + (next() % 3000) * 1e-3;
+        station.addPoint(range * std::cos(azimuth), range * std::sin(azimuth), range * elevation,
+                         next() % 50 == 0 ? 0 : 1000);
+    }
+    struct Result {
+        HRESULT code;
+        std::vector<TPointColour> colours;
+        std::vector<double> statistics;
+    };
+    const auto colourise = [&](const char* threads, const TImageRecord* reference) {
+        const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+        Result result{station.colourise(reference), station.out.colours, {}};
+        for (const TPictureSet& set : station.sets)
+            for (const TImageRecord& record : set)
+                result.statistics.insert(result.statistics.end(), std::begin(record.statistics),
+                                         std::end(record.statistics));
+        return result;
+    };
+    const TImageRecord* references[] = {nullptr, &station.sets[kD][3]};
+    for (const TImageRecord* reference : references) {
+        SCOPED_TRACE(reference ? "onto a reference" : "averages");
+        const Result one = colourise("1", reference), two = colourise("2", reference);
+        EXPECT_EQ(one.code, two.code);
+        ASSERT_EQ(one.statistics.size(), two.statistics.size());
+        EXPECT_EQ(std::memcmp(one.statistics.data(), two.statistics.data(), one.statistics.size() * sizeof(double)), 0);
+        const auto same = [](const TPointColour& a, const TPointColour& b) {
+            return a.coloured == b.coloured && a.red == b.red && a.green == b.green && a.blue == b.blue;
+        };
+        size_t coloured = 0, differ = 0, notTheAverage = 0;
+        for (size_t i = 0; i < one.colours.size(); ++i) {
+            coloured += one.colours[i].coloured;
+            differ += !same(one.colours[i], two.colours[i]);
+            if (!reference)
+                notTheAverage += !same(one.colours[i], expectedAverage(station.grid.points[i]));
+        }
+        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(notTheAverage, 0u);
+        // Most valid points are seen, so every block of points has work on both threads.
+        EXPECT_GT(coloured, 2 * TColourSamples::kPointsPerBlock);
+    }
 }
 
 } // namespace

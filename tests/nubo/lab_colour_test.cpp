@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +44,24 @@ TEST(LabColour, ChannelsAreLimitedToBytes)
     EXPECT_EQ(bright.blue, 255);
     EXPECT_EQ(dark.red, 0);
     EXPECT_EQ(dark.green, 0);
+}
+
+// The memo answers labFromRgb's bits whether a colour is met first, again, or after another
+// colour took its slot: every red and green with a few blues, in two passes of different orders.
+TEST(LabColour, TheMemoAnswersTheComputedValuesBitForBit)
+{
+    TLabMemo memo;
+    const auto expectSame = [&](int red, int green, int blue) {
+        const TLabColour remembered = memo(uint8_t(red), uint8_t(green), uint8_t(blue));
+        const TLabColour computed = labFromRgb(uint8_t(red), uint8_t(green), uint8_t(blue));
+        if (std::memcmp(&remembered, &computed, sizeof computed) != 0)
+            ADD_FAILURE() << red << "," << green << "," << blue;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int blue : {0, 1, 127, 254, 255})
+            for (int red = 0; red < 256; ++red)
+                for (int green = 0; green < 256; ++green)
+                    pass == 0 ? expectSame(red, green, blue) : expectSame(255 - green, red, blue);
 }
 
 } // namespace
