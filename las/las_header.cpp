@@ -1,21 +1,7 @@
-// Quantisation of coordinates and the header's record bookkeeping.
+// The header's record bookkeeping.
 #include "las/las_header.h"
 
-#include <cmath>
 #include <cstring>
-
-int32_t LASquantizer::quantize(double coordinate, double offset, double scale)
-{
-    const double steps = (coordinate - offset) / scale;
-    // Away from zero on both sides, so a point halfway below the offset does not round up.
-    const double rounded = coordinate >= offset ? std::trunc(steps + 0.5) : std::trunc(steps - 0.5);
-    // NaN lands on the lower end too: the cast of anything out of range would be undefined.
-    if (!(rounded > double(INT32_MIN)))
-        return INT32_MIN;
-    if (!(rounded < double(INT32_MAX)))
-        return INT32_MAX;
-    return static_cast<int32_t>(rounded);
-}
 
 void LASheader::clean()
 {

@@ -28,7 +28,20 @@ public:
     double get_z(int32_t Z) const { return Z * z_scale_factor + z_offset; }
 
 private:
-    static int32_t quantize(double coordinate, double offset, double scale);
+    // Inline, as the writer quantises three coordinates a point.
+    static int32_t quantize(double coordinate, double offset, double scale)
+    {
+        const double steps = (coordinate - offset) / scale;
+        // Away from zero on both sides, so a point halfway below the offset does not round up.
+        const double shifted = coordinate >= offset ? steps + 0.5 : steps - 0.5;
+        // The cast truncates as trunc does; anything it cannot hold is held at the ends first
+        // (NaN at the lower one), as the cast of an out-of-range value would be undefined.
+        if (!(shifted > double(INT32_MIN)))
+            return INT32_MIN;
+        if (!(shifted < double(INT32_MAX)))
+            return INT32_MAX;
+        return static_cast<int32_t>(shifted);
+    }
 };
 
 // One variable-length record: its header fields and data.

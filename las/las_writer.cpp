@@ -78,23 +78,6 @@ lasFormat::VlrHeaderRecord encodeVlrHeader(const LASvlr& vlr)
     return record;
 }
 
-lasFormat::PointRecord0 encodePoint(const LASpoint& point)
-{
-    lasFormat::PointRecord0 record{};
-    storeLE(record.x, point.X);
-    storeLE(record.y, point.Y);
-    storeLE(record.z, point.Z);
-    storeLE(record.intensity, point.intensity);
-    record.returnBits = static_cast<uint8_t>((point.return_number & 7) | (point.number_of_returns & 7) << 3 |
-                                             (point.scan_direction_flag & 1) << 6 |
-                                             (point.edge_of_flight_line & 1) << 7);
-    record.classification = point.classification;
-    record.scanAngleRank = point.scan_angle_rank;
-    record.userData = point.user_data;
-    storeLE(record.pointSourceId, point.point_source_ID);
-    return record;
-}
-
 // The header and its records describe the bytes the opener will write before the points.
 bool isConsistent(const LASheader& header)
 {
@@ -113,35 +96,11 @@ bool isConsistent(const LASheader& header)
 
 } // namespace
 
-void LASinventory::add(const LASpoint& point)
-{
-    LASinventory one;
-    one.number_of_point_records = 1;
-    one.min_X = one.max_X = point.X;
-    one.min_Y = one.max_Y = point.Y;
-    one.min_Z = one.max_Z = point.Z;
-    const int returnNumber = point.return_number & 7;
-    if (returnNumber >= 1 && returnNumber <= lasFormat::kReturnSlots)
-        one.number_of_points_by_return[returnNumber - 1] = 1;
-    add(one);
-}
-
 void LASinventory::add(const LASinventory& share)
 {
     if (share.number_of_point_records == 0)
         return;
-    if (number_of_point_records == 0) {
-        min_X = share.min_X, max_X = share.max_X;
-        min_Y = share.min_Y, max_Y = share.max_Y;
-        min_Z = share.min_Z, max_Z = share.max_Z;
-    } else {
-        min_X = std::min(min_X, share.min_X);
-        max_X = std::max(max_X, share.max_X);
-        min_Y = std::min(min_Y, share.min_Y);
-        max_Y = std::max(max_Y, share.max_Y);
-        min_Z = std::min(min_Z, share.min_Z);
-        max_Z = std::max(max_Z, share.max_Z);
-    }
+    widenBox(share.min_X, share.max_X, share.min_Y, share.max_Y, share.min_Z, share.max_Z);
     const auto heldSum = [](uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; };
     number_of_point_records = heldSum(number_of_point_records, share.number_of_point_records);
     for (int slot = 0; slot < lasFormat::kReturnSlots; ++slot)
@@ -164,22 +123,6 @@ bool LASwriter::write_point(const LASpoint* point)
         return false;
     unsigned char record[lasFormat::kPointRecordLengthRgb];
     return write(record, encode_point(*point, record));
-}
-
-size_t LASwriter::encode_point(const LASpoint& point, unsigned char* out) const
-{
-    if (pointType_ == lasFormat::kPointFormatRgb) {
-        lasFormat::PointRecord2 record{};
-        record.base = encodePoint(point);
-        storeLE(record.red, point.rgb[0]);
-        storeLE(record.green, point.rgb[1]);
-        storeLE(record.blue, point.rgb[2]);
-        std::memcpy(out, &record, sizeof(record));
-        return sizeof(record);
-    }
-    const lasFormat::PointRecord0 record = encodePoint(point);
-    std::memcpy(out, &record, sizeof(record));
-    return sizeof(record);
 }
 
 void LASwriter::update_inventory(const LASpoint* point)

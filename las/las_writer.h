@@ -6,9 +6,12 @@
 #include "las/las_header.h"
 #include "las/las_point.h"
 #include "platform/buffered_writer.h"
+#include "platform/little_endian.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +25,59 @@ struct LASinventory {
     int32_t min_Y = 0, max_Y = 0;
     int32_t min_Z = 0, max_Z = 0;
 
-    void add(const LASpoint& point);
+    // Inline and without a one-point inventory: the export counts every point it encodes.
+    void add(const LASpoint& point)
+    {
+        widenBox(point.X, point.X, point.Y, point.Y, point.Z, point.Z);
+        number_of_point_records += number_of_point_records < UINT32_MAX;
+        const int returnNumber = point.return_number & 7;
+        if (returnNumber >= 1 && returnNumber <= lasFormat::kReturnSlots)
+            number_of_points_by_return[returnNumber - 1] += number_of_points_by_return[returnNumber - 1] < UINT32_MAX;
+    }
     // Adds what another share of the points added up to, as if its points had been added here.
     void add(const LASinventory& share);
+
+private:
+    // The box around the counted records and another box; that box alone while none is counted.
+    void widenBox(int32_t lowX, int32_t highX, int32_t lowY, int32_t highY, int32_t lowZ, int32_t highZ)
+    {
+        const bool first = number_of_point_records == 0;
+        min_X = first ? lowX : std::min(min_X, lowX);
+        max_X = first ? highX : std::max(max_X, highX);
+        min_Y = first ? lowY : std::min(min_Y, lowY);
+        max_Y = first ? highY : std::max(max_Y, highY);
+        min_Z = first ? lowZ : std::min(min_Z, lowZ);
+        max_Z = first ? highZ : std::max(max_Z, highZ);
+    }
 };
+
+// The record of point in point format 0 (20 bytes) or 2 (26 bytes, with the colour) into out;
+// its length. Inline, as the export encodes every point through it.
+inline size_t lasEncodePoint(const LASpoint& point, bool rgb, unsigned char* out)
+{
+    using qlsCore::storeLE;
+    lasFormat::PointRecord2 record;
+    lasFormat::PointRecord0& base = record.base;
+    storeLE(base.x, point.X);
+    storeLE(base.y, point.Y);
+    storeLE(base.z, point.Z);
+    storeLE(base.intensity, point.intensity);
+    base.returnBits = static_cast<uint8_t>((point.return_number & 7) | (point.number_of_returns & 7) << 3 |
+                                           (point.scan_direction_flag & 1) << 6 | (point.edge_of_flight_line & 1) << 7);
+    base.classification = point.classification;
+    base.scanAngleRank = point.scan_angle_rank;
+    base.userData = point.user_data;
+    storeLE(base.pointSourceId, point.point_source_ID);
+    if (!rgb) {
+        std::memcpy(out, &base, sizeof(base));
+        return sizeof(base);
+    }
+    storeLE(record.red, point.rgb[0]);
+    storeLE(record.green, point.rgb[1]);
+    storeLE(record.blue, point.rgb[2]);
+    std::memcpy(out, &record, sizeof(record));
+    return sizeof(record);
+}
 
 class LASwriter {
 public:
@@ -39,9 +91,14 @@ public:
     // The record of the point in the file's point format into out (room for
     // lasFormat::kPointRecordLengthRgb bytes); its length. Reads nothing the writer changes, so
     // threads may encode shares of the points at once.
-    size_t encode_point(const LASpoint& point, unsigned char* out) const;
-    // Appends whole records encoded by encode_point. False once a write has failed.
-    bool write_records(const void* records, size_t size) { return write(records, size); }
+    size_t encode_point(const LASpoint& point, unsigned char* out) const
+    {
+        return lasEncodePoint(point, pointType_ == lasFormat::kPointFormatRgb, out);
+    }
+    // Appends whole records encoded by encode_point; a block of records as large as the
+    // writer's buffer goes to the file without being copied into it. False once a write has
+    // failed.
+    bool write_records(const void* records, size_t size) { return writer_.handOver(records, size); }
     void update_inventory(const LASinventory& share) { inventory_.add(share); }
     // Rewrites the public header at the start of the file from header; with useInventory, the
     // point counts and the bounding box come from the inventory (the box only when a point was

@@ -1,10 +1,11 @@
 // What the text, PTX and LAS exports of the loaded grid share: the output file's path, progress
-// over rows or columns, and the colour written for a point.
+// over rows or columns, the levelling of a point and the colour written for it.
 #pragma once
 
 #include "colour/coloured_grid.h"
 #include "colour/loaded_grid.h"
 #include "nubo/include/QrlNubo.h"
+#include "nubo/tilt_compensator.h"
 
 #include <cstdint>
 #include <optional>
@@ -58,6 +59,27 @@ inline const TColouredGrid* nuboMatchingColours(const TLoadedGrid& grid, const T
 {
     return colours && colours->rows == grid.rows && colours->columns == grid.columns ? colours : nullptr;
 }
+
+// Levels exported points as TTiltCompensator::ApplyToPoint does, with the same products and
+// sums (so the same doubles), from the rotation's entries read once instead of per point.
+class TLevelling {
+public:
+    TLevelling(const TTiltCompensator& tilt, bool apply) : enabled_(apply && tilt.Rotation(m_)) {}
+
+    void apply(double& x, double& y, double& z) const
+    {
+        if (!enabled_)
+            return;
+        const double ox = m_[0][0] * x + m_[0][1] * y + m_[0][2] * z;
+        const double oy = m_[1][0] * x + m_[1][1] * y + m_[1][2] * z;
+        const double oz = m_[2][0] * x + m_[2][1] * y + m_[2][2] * z;
+        x = ox, y = oy, z = oz;
+    }
+
+private:
+    double m_[3][3] = {};
+    bool enabled_;
+};
 
 // A grid coordinate (0.1 mm) in metres.
 inline double nuboMetres(int32_t coordinate)

@@ -64,25 +64,29 @@ LASheader exportHeader(const TLoadedGrid& grid, const TTiltCompensator& tilt, bo
 // only what every block shares.
 class TLasRecords {
 public:
-    TLasRecords(const TLoadedGrid& grid, const TColouredGrid* pictureColours, const TTiltCompensator& tilt,
-                const LASheader& header, const LASwriter& writer, bool rgb, bool applyTilt)
-        : grid_(grid), pictureColours_(pictureColours), tilt_(tilt), header_(header), writer_(writer), rgb_(rgb),
-          applyTilt_(applyTilt)
+    TLasRecords(const TLoadedGrid& grid, const TColouredGrid* pictureColours, const TLevelling& levelling,
+                const LASheader& header, bool rgb)
+        : grid_(grid), pictureColours_(pictureColours), levelling_(levelling), header_(header), rgb_(rgb)
     {
     }
 
     void encodeRows(uint32_t firstRow, uint32_t endRow, platform::TextBlock& records, LASinventory& inventory) const
     {
+        // Room for every cell's record at once: the loop below never grows the block.
+        const size_t recordLength = rgb_ ? lasFormat::kPointRecordLengthRgb : lasFormat::kPointRecordLengthPlain;
+        auto* const start = reinterpret_cast<unsigned char*>(
+            records.reserve(size_t{endRow - firstRow} * grid_.columns * recordLength));
+        unsigned char* record = start;
         LASpoint point;
         point.init(&header_, header_.point_data_format, header_.point_data_record_length);
+        LASinventory counted;  // a local the compiler may keep in registers
         for (uint32_t r = firstRow; r < endRow; ++r) {
             const __QRLPointCoords* row = grid_.row(r);
             for (uint32_t c = 0; c < grid_.columns; ++c) {
                 if (!nuboIsValidPoint(row[c]))
                     continue;
                 double x = nuboMetres(row[c].x), y = nuboMetres(row[c].y), z = nuboMetres(row[c].z);
-                if (applyTilt_)
-                    tilt_.ApplyToPoint(x, y, z, x, y, z);
+                levelling_.apply(x, y, z);
                 point.set_x(x);
                 point.set_y(y);
                 point.set_z(z);
@@ -93,21 +97,20 @@ public:
                     point.rgb[1] = static_cast<uint16_t>(colour.green << 8);
                     point.rgb[2] = static_cast<uint16_t>(colour.blue << 8);
                 }
-                auto* record = reinterpret_cast<unsigned char*>(records.reserve(lasFormat::kPointRecordLengthRgb));
-                records.advance(writer_.encode_point(point, record));
-                inventory.add(point);
+                record += lasEncodePoint(point, rgb_, record);
+                counted.add(point);
             }
         }
+        records.advance(size_t(record - start));
+        inventory = counted;
     }
 
 private:
     const TLoadedGrid& grid_;
     const TColouredGrid* pictureColours_;
-    const TTiltCompensator& tilt_;
+    const TLevelling& levelling_;
     const LASheader& header_;
-    const LASwriter& writer_;
     bool rgb_;
-    bool applyTilt_;
 };
 
 } // namespace
@@ -131,7 +134,8 @@ HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, con
     std::unique_ptr<LASwriter> writer = opener.open(&header);
     if (!writer)
         return E_FAIL;
-    const TLasRecords encoder(grid, pictureColours, tilt, header, *writer, rgb, options.applyTilt);
+    const TLevelling levelling(tilt, options.applyTilt);
+    const TLasRecords encoder(grid, pictureColours, levelling, header, rgb);
     const uint32_t rowsPerBlock = std::max<uint32_t>(1, kPointsPerBlock / std::max<uint32_t>(grid.columns, 1));
     const auto firstRow = [&](size_t block) { return uint32_t(std::min<uint64_t>(block * rowsPerBlock, grid.rows)); };
     platform::OrderedBlocks blocks;

@@ -67,6 +67,18 @@ bool TTiltCompensator::ApplyToPoint(double x, double y, double z, double& ox, do
     return true;
 }
 
+bool TTiltCompensator::Rotation(double (&m)[3][3]) const
+{
+    if (!enabled)
+        return false;
+    const TGenMtx& rotation = zRotation ? RZ : R;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = rotation(i, j);
+    }
+    return true;
+}
+
 bool TTiltCompensator::ApplyToBounds(double minX, double minY, double minZ, double maxX,
                                      double maxY, double maxZ, double& oMinX, double& oMinY,
                                      double& oMinZ, double& oMaxX, double& oMaxY,

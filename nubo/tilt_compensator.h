@@ -12,6 +12,9 @@ public:
     // Outputs the rotated point, or the point itself while compensation is off; returns
     // whether compensation is on.
     bool ApplyToPoint(double x, double y, double z, double& ox, double& oy, double& oz) const;
+    // The entries of the rotation ApplyToPoint multiplies with; false, with m untouched, while
+    // compensation is off.
+    bool Rotation(double (&m)[3][3]) const;
     // The box around the eight rotated corners, or the box itself while compensation is off.
     bool ApplyToBounds(double minX, double minY, double minZ, double maxX, double maxY,
                        double maxZ, double& oMinX, double& oMinY, double& oMinZ, double& oMaxX,

@@ -89,6 +89,13 @@ bool BufferedWriter::write(const void* bytes, size_t count)
     return true;
 }
 
+bool BufferedWriter::handOver(const void* bytes, size_t count)
+{
+    if (count < capacity_)
+        return write(bytes, count);
+    return flush() && hand(bytes, count);
+}
+
 char* BufferedWriter::reserve(size_t size)
 {
     if (failed() || size > capacity_)

@@ -58,6 +58,10 @@ public:
     // Room for up to size bytes formatted in place (null once failed); advance(n) keeps n of them.
     char* reserve(size_t size);
     void advance(size_t count) { pending_ += count; }
+    // Appends a block formatted elsewhere. One at least as large as the buffer is not copied
+    // into it: the gathered bytes are flushed and the block handed to the sink as it is. The
+    // same bytes in the same order as write, in other calls of the sink; the same first error.
+    bool handOver(const void* bytes, size_t count);
     // Hands the pending bytes to the sink.
     bool flush();
     // Flushes, then overwrites bytes at offset from the start of the output.

@@ -10,16 +10,14 @@
 
 namespace platform {
 
-char* TextBlock::reserve(size_t size)
+char* TextBlock::grow(size_t size)
 {
-    if (capacity_ - size_ < size) {
-        const size_t capacity = std::max(size_ + size, capacity_ * 2);
-        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-        if (size_ > 0)
-            std::memcpy(bytes.get(), bytes_.get(), size_);
-        bytes_ = std::move(bytes);
-        capacity_ = capacity;
-    }
+    const size_t capacity = std::max(size_ + size, capacity_ * 2);
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0)
+        std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
     return bytes_.get() + size_;
 }
 

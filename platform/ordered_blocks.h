@@ -14,14 +14,17 @@ namespace platform {
 // A growing buffer that one block's bytes are formatted into in place.
 class TextBlock {
 public:
-    // Room for at least size more bytes; advance(n) keeps n of them.
-    char* reserve(size_t size);
+    // Room for at least size more bytes; advance(n) keeps n of them. Called per line, so only
+    // growing leaves the inline path.
+    char* reserve(size_t size) { return capacity_ - size_ >= size ? bytes_.get() + size_ : grow(size); }
     void advance(size_t count) { size_ += count; }
     void clear() { size_ = 0; }
     const char* data() const { return bytes_.get(); }
     size_t size() const { return size_; }
 
 private:
+    char* grow(size_t size);
+
     std::unique_ptr<char[]> bytes_;
     size_t size_ = 0;
     size_t capacity_ = 0;

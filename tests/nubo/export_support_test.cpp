@@ -1,5 +1,5 @@
 // What the exports share: the output path rule, progress values over rows or columns, the grey
-// of an intensity and the colour chosen for a point.
+// of an intensity, the colour chosen for a point and the levelling of exported points.
 #include "nubo/export_support.h"
 
 #include "export_test_grid.h"
@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
+
+#include "mtxlib/axis_rotation.h"
 
 namespace {
 
@@ -101,6 +105,41 @@ TEST(ExportColour, PictureColourOnlyForColouredPointsOfAMatchingGrid)
     const TColouredGrid otherShape(2, 1);
     EXPECT_EQ(nuboMatchingColours(grid, &otherShape), nullptr);
     EXPECT_EQ(nuboMatchingColours(grid, nullptr), nullptr);
+}
+
+// Bit for bit what the tilt compensator gives, zeros' signs included, with and without a turn
+// about Z taken before the tilt; points pass unchanged when levelling is off.
+TEST(ExportLevelling, TheSameDoublesAsTheTiltCompensator)
+{
+    const double points[][3] = {{0, 0, 0}, {-0.0, 0, -0.0}, {1.2345, -67.891, 0.0001}, {-2000.5, 1999.9999, -3.3}};
+    MtxLib::TGenMtx aboutZ;
+    ASSERT_TRUE(Utils::MakeRotMtxGivenDirAndAngle(0, 0, 1, 0.7, aboutZ));
+    const QRLLSFILE_Q4S_GINT32 tilts[] = {{12345678, -2345678, 536000000}, {-5000000, 4000000, 530000000}};
+    for (const QRLLSFILE_Q4S_GINT32& vector : tilts) {
+        for (const bool turned : {false, true}) {
+            TTiltCompensator tilt;
+            ASSERT_TRUE(tilt.Init(&vector));
+            tilt.SetZRotMatrix(turned ? &aboutZ : nullptr);
+            const TLevelling levelling(tilt, true), off(tilt, false);
+            for (const auto& p : points) {
+                double expected[3], levelled[3] = {p[0], p[1], p[2]}, kept[3] = {p[0], p[1], p[2]};
+                tilt.ApplyToPoint(p[0], p[1], p[2], expected[0], expected[1], expected[2]);
+                levelling.apply(levelled[0], levelled[1], levelled[2]);
+                off.apply(kept[0], kept[1], kept[2]);
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_EQ(std::bit_cast<uint64_t>(levelled[axis]), std::bit_cast<uint64_t>(expected[axis]));
+                    EXPECT_EQ(std::bit_cast<uint64_t>(kept[axis]), std::bit_cast<uint64_t>(p[axis]));
+                }
+            }
+        }
+    }
+    const TTiltCompensator never;
+    const TLevelling levelling(never, true);
+    double x = -0.0, y = 1.5, z = -2.5;
+    levelling.apply(x, y, z);
+    EXPECT_TRUE(std::signbit(x));
+    EXPECT_EQ(y, 1.5);
+    EXPECT_EQ(z, -2.5);
 }
 
 } // namespace

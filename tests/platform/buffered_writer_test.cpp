@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,65 @@ TEST(BufferedWriter, LinesFormattedInPlaceAndHeadersRewritten)
     EXPECT_EQ(writer.reserve(9), nullptr);  // more than the buffer can ever hold
     EXPECT_FALSE(writer.writeAt(100, "x", 1));  // past the end of what was written
     EXPECT_EQ(writer.error(), EINVAL);
+}
+
+// Remembers the size of every block the writer hands over, in front of a memory sink.
+class BlockSizesSink final : public platform::ByteSink {
+public:
+    explicit BlockSizesSink(uint64_t limit = UINT64_MAX) : bytes_(limit) {}
+    int64_t put(const void* bytes, int64_t count) override
+    {
+        sizes.push_back(count);
+        return bytes_.put(bytes, count);
+    }
+    int64_t putAt(uint64_t offset, const void* bytes, int64_t count) override { return bytes_.putAt(offset, bytes, count); }
+    const std::string& bytes() const { return bytes_.bytes(); }
+
+    std::vector<int64_t> sizes;
+
+private:
+    MemorySink bytes_;
+};
+
+TEST(BufferedWriter, HandedOverBlocksKeepTheirPlaceAndSkipTheBuffer)
+{
+    BlockSizesSink sink;
+    BufferedWriter writer(sink, 8);
+    const std::string large = "0123456789ABCDEFGHIJ";
+    EXPECT_TRUE(writer.write("abc", 3));
+    EXPECT_TRUE(writer.handOver(large.data(), large.size()));  // the gathered bytes go first
+    EXPECT_TRUE(writer.handOver("de", 2));                     // small: gathered like a write
+    EXPECT_TRUE(writer.write("fghijk", 6));
+    EXPECT_TRUE(writer.handOver(large.data(), 8));  // as large as the buffer
+    EXPECT_TRUE(writer.flush());
+    EXPECT_EQ(sink.bytes(), "abc" + large + "defghijk" + large.substr(0, 8));
+    EXPECT_EQ(sink.sizes, (std::vector<int64_t>{3, 20, 8, 8}));
+    EXPECT_EQ(writer.written(), sink.bytes().size());
+}
+
+TEST(BufferedWriter, AHandedOverBlockKeepsTheFirstFailure)
+{
+    const std::string large(40, 'L');
+    // Refused in the gathered bytes before the block, within the block, and before a block.
+    for (uint64_t limit : {uint64_t{2}, uint64_t{20}, uint64_t{5}}) {
+        SCOPED_TRACE(limit);
+        BlockSizesSink sink(limit);
+        BufferedWriter writer(sink, 16);
+        const bool gathered = writer.write("abcde", 5);
+        const bool first = writer.handOver(large.data(), large.size());
+        EXPECT_TRUE(gathered);
+        EXPECT_FALSE(first);
+        EXPECT_EQ(writer.error(), ENOSPC);
+        EXPECT_EQ(sink.bytes(), ("abcde" + large).substr(0, limit));
+        EXPECT_EQ(writer.written(), limit);
+        // Later blocks, large or small, are skipped, not retried.
+        const size_t calls = sink.sizes.size();
+        EXPECT_FALSE(writer.handOver(large.data(), large.size()));
+        EXPECT_FALSE(writer.handOver("x", 1));
+        EXPECT_FALSE(writer.flush());
+        EXPECT_EQ(sink.sizes.size(), calls);
+        EXPECT_EQ(writer.error(), ENOSPC);
+    }
 }
 
 // A real file under a file size limit: the sink's short write comes with the system's errno.
