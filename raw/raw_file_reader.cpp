@@ -7,6 +7,7 @@
 #include "geometry/rotations.h"
 #include "geometry/scalars.h"
 #include "platform/byte_range.h"
+#include "platform/thread_pool.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -30,52 +32,8 @@ constexpr double kHistogramCeiling = 65535;
 // The lowest vertical start before any column has been seen: above every real one.
 constexpr uint32_t kNoVerticalStart = 0x8000000;
 
-constexpr int kEqualizationProgressShare = 40;
-constexpr int kColumnProgressShare = 60;
 constexpr unsigned kWeakEchoPulseWidth = 3072;
 constexpr double kDefaultGamma = 2.2;
-constexpr int kPreviewRowStep = 4;
-
-// Scan mode 5 stores its passes at vertical starts closer together than they were taken.
-constexpr int32_t kScanModeSplitPasses = 5;
-// Columns of these scan modes taken at these vertical starts carry the horizontal angle that
-// the following columns are converted with.
-constexpr int32_t kScanModeReferenceColumns = 6;
-constexpr uint32_t kReferenceVerticalStart = 45000;
-constexpr uint32_t kReferenceVerticalStartSplitPasses = 45046;
-
-// The pass of a column from its vertical start above the lowest one, millidegrees.
-int passOfOffset(int64_t offset)
-{
-    switch (offset) {
-    case 23:
-    case 45:
-        return 1;
-    case 46:
-    case 90:
-        return 2;
-    case 69:
-    case 135:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-// The vertical start offset a scan mode 5 pass was really taken at.
-int64_t splitPassOffset(int64_t offset)
-{
-    switch (offset) {
-    case 69:
-        return 135;
-    case 46:
-        return 90;
-    case 23:
-        return 46;
-    default:
-        return offset;
-    }
-}
 
 } // namespace
 
@@ -136,12 +94,12 @@ bool QLSRawFileReader::DoColumnHeaderRead() { return OnColumnHeaderRead(columnHe
 
 bool QLSRawFileReader::DoColumnRead()
 {
-    return OnColumnRead(descriptor_, advInfo_, columnHeader_, passIndex_, points_);
+    return OnColumnRead(descriptor_, advInfo_, columnHeader_, passIndex_, columnPoints_);
 }
 
 bool QLSRawFileReader::DoColumnRead2()
 {
-    return OnColumnRead2(descriptor_, advInfo_, columnHeader_, passIndex_, points_, converted_);
+    return OnColumnRead2(descriptor_, advInfo_, columnHeader_, passIndex_, columnPoints_, columnConverted_);
 }
 
 bool QLSRawFileReader::DoPointRead(uint32_t flags, const __QLSRawFilePoint& point)
@@ -390,6 +348,7 @@ int QLSRawFileReader::readColumns()
     lowestVerticalStart_ = kNoVerticalStart;
     equalizationLow_ = 0;
     equalizationHigh_ = kHistogramCeiling;
+    prepareBatches();
     int progressBase = 0;
     if ((flags_ & rfEqualize) && !(flags_ & rfPulseWidthIntensity)) {
         const int result = equalize();
@@ -400,25 +359,7 @@ int QLSRawFileReader::readColumns()
     chooseGamma();
     settleGeometry();
 
-    for (int32_t i = 0; i < columnCount; ++i) {
-        theProgress.Progress(int(int64_t(i) * kColumnProgressShare / columnCount) + progressBase);
-        changePhase(rpColumn);
-        if (!progress(rpColumn, i))
-            return kRawReadCancelled;
-        const int result = readColumn(i);
-        if (result < 0)
-            return result;
-        if (stopCode_ != 0)
-            return stopCode_;
-        if (result > 0)
-            continue;
-        if (!progress(phase_, i + 1))
-            return kRawReadCancelled;
-    }
-    if (flags_ & rfReverseColumns)
-        stream_->SetPosition(firstColumn_ + int64_t(columnCount) * recordSize_);
-    DoReadEnd();
-    return stopCode_;
+    return readMainPass(progressBase);
 }
 
 void QLSRawFileReader::reportFileInfo()
@@ -455,30 +396,13 @@ int QLSRawFileReader::equalize()
     changePhase(rpEqualization);
     if (!progress(rpEqualization, 0))
         return kRawReadCancelled;
-    uint32_t histogram[kHistogramBins] = {};
-    for (int32_t c = 0; c < columnCount; ++c) {
-        theProgress.Progress(int(int64_t(c) * kEqualizationProgressShare / columnCount));
-        changePhase(rpColumn);
-        int result = nextColumnHeader(version1 ? kRawReadEqualizationHeaderV1 : kRawReadEqualizationHeader,
-                                      kRawReadEqualizationPoints);
-        if (result < 0)
+    std::vector<uint32_t> histogram(kHistogramBins);
+    const int perBatch = int(jobs_.size());
+    for (int64_t first = 0; first < columnCount; first += perBatch) {
+        const int count = readEqualizationBatch(int(std::min<int64_t>(perBatch, columnCount - first)));
+        examineBatch(int(first), count, histogram.data());
+        if (const int result = finishEqualizationBatch(int(first), count); result != 0)
             return result;
-        if (result > 0)
-            continue;
-        // Version 1 files keep no lowest vertical start, so all their columns are pass 0.
-        const uint32_t start = columnHeader_.verticalStart;
-        if (!version1 && start != 0 && start < lowestVerticalStart_)
-            lowestVerticalStart_ = start;
-        result = readColumnPoints(kRawReadEqualizationPoints);
-        if (result < 0)
-            return result;
-        EchoCounts counts{};
-        if (!previewSkipsColumn(c))
-            examineColumn(counts, histogram);
-        if (temperatureLog != nullptr)
-            writeTemperatureLine(c, counts);
-        if (!progress(rpEqualization, c + 1))
-            return kRawReadCancelled;
     }
     if (stream_->SetPosition(firstColumn_) != firstColumn_)
         return version1 ? kRawReadColumnHeaderV1 : kRawReadColumnHeader;
@@ -503,11 +427,82 @@ int QLSRawFileReader::equalize()
     return 0;
 }
 
-void QLSRawFileReader::examineColumn(EchoCounts& counts, uint32_t* histogram)
+int QLSRawFileReader::readEqualizationBatch(int count)
+{
+    const bool version1 = fileHeader_.version < kRawVersionWithDescriptorMagic;
+    const int pointsPerColumn = descriptor_.pointsPerColumn;
+    for (int slot = 0; slot < count; ++slot) {
+        ColumnJob& job = jobs_[size_t(slot)];
+        const int result = nextColumnHeader(version1 ? kRawReadEqualizationHeaderV1 : kRawReadEqualizationHeader,
+                                            kRawReadEqualizationPoints);
+        job.status = result > 0 ? ColumnJob::passedOver : ColumnJob::failedBeforeHeader;
+        job.error = result;
+        if (result < 0)
+            return slot + 1;
+        if (result > 0)
+            continue;
+        job.header = columnHeader_;
+        // Version 1 files keep no lowest vertical start, so all their columns are pass 0.
+        const uint32_t start = columnHeader_.verticalStart;
+        if (!version1 && start != 0 && start < lowestVerticalStart_)
+            lowestVerticalStart_ = start;
+        if (!readExactly(&batchPoints_[size_t(slot) * size_t(pointsPerColumn)],
+                         int64_t(pointsPerColumn) * kRawPointSize)) {
+            job.error = kRawReadEqualizationPoints;
+            return slot + 1;
+        }
+        job.status = ColumnJob::read;
+    }
+    return count;
+}
+
+void QLSRawFileReader::examineBatch(int first, int count, uint32_t* histogram)
+{
+    // Each part counts into its own histogram; whole numbers add up the same in any order.
+    constexpr int kParts = 4;
+    std::vector<uint32_t> partHistograms(size_t(kParts) * kHistogramBins);
+    const int pointsPerColumn = descriptor_.pointsPerColumn;
+    platform::parallelFor(kParts, [&](int part) {
+        for (int slot = count * part / kParts; slot < count * (part + 1) / kParts; ++slot) {
+            batchCounts_[size_t(slot)] = {};
+            if (jobs_[size_t(slot)].status != ColumnJob::read)
+                continue;
+            __QLSRawFilePoint* points = &batchPoints_[size_t(slot) * size_t(pointsPerColumn)];
+            rawDecodePoints(reinterpret_cast<const uint8_t*>(points), pointsPerColumn, points);
+            if (!previewSkipsColumn(first + slot))
+                examineColumn(points, batchCounts_[size_t(slot)], &partHistograms[size_t(part) * kHistogramBins]);
+        }
+    });
+    for (int part = 0; part < kParts; ++part)
+        for (int bin = 0; bin < kHistogramBins; ++bin)
+            histogram[bin] += partHistograms[size_t(part) * kHistogramBins + size_t(bin)];
+}
+
+int QLSRawFileReader::finishEqualizationBatch(int first, int count)
+{
+    const int32_t columnCount = descriptor_.columnCount;
+    for (int slot = 0; slot < count; ++slot) {
+        const int column = first + slot;
+        const ColumnJob& job = jobs_[size_t(slot)];
+        theProgress.Progress(int(int64_t(column) * kEqualizationProgressShare / columnCount));
+        changePhase(rpColumn);
+        if (job.status == ColumnJob::failedBeforeHeader)
+            return job.error;
+        if (job.status == ColumnJob::passedOver)
+            continue;
+        if (temperatureLog != nullptr)
+            writeTemperatureLine(column, job.header, batchCounts_[size_t(slot)]);
+        if (!progress(rpEqualization, column + 1))
+            return kRawReadCancelled;
+    }
+    return 0;
+}
+
+void QLSRawFileReader::examineColumn(const __QLSRawFilePoint* points, EchoCounts& counts, uint32_t* histogram)
 {
     const int step = preview_ != nullptr ? kPreviewRowStep : 1;
     for (int j = 0; j < descriptor_.pointsPerColumn; j += step) {
-        const uint32_t flags = CalcPointFlags(points_[j]);
+        const uint32_t flags = CalcPointFlags(points[j]);
         if (flags != 0) {
             counts.noEcho += (flags & psNoEcho) != 0;
             counts.lowEcho += (flags & psLowEcho) != 0;
@@ -516,18 +511,19 @@ void QLSRawFileReader::examineColumn(EchoCounts& counts, uint32_t* histogram)
             counts.distLong += (flags & psDistLong) != 0;
             continue;
         }
-        const double reflectance = convertPulseWidthToReflectance(points_[j]);
+        const double reflectance = convertPulseWidthToReflectance(points[j]);
         const double scaled = reflectance * kReflectanceToHistogram;
         if (reflectance > 0 && scaled < kHistogramCeiling)
             ++histogram[int(scaled) / kHistogramBinWidth];
     }
 }
 
-void QLSRawFileReader::writeTemperatureLine(int column, const EchoCounts& counts)
+void QLSRawFileReader::writeTemperatureLine(int column, const __QLSRawFileColumnHeader& header,
+                                            const EchoCounts& counts)
 {
     // The temperature goes through to_chars so that the log never takes the locale's decimal comma.
     char temperature[32];
-    *std::to_chars(temperature, temperature + sizeof temperature - 1, columnHeader_.edmTemperature / 10.0,
+    *std::to_chars(temperature, temperature + sizeof temperature - 1, header.edmTemperature / 10.0,
                    std::chars_format::fixed, 1)
          .ptr = '\0';
     char line[256];
@@ -560,101 +556,6 @@ void QLSRawFileReader::settleGeometry()
     qlsSinCos(correction, correctionSin_, correctionCos_);
 }
 
-int QLSRawFileReader::readColumn(int index)
-{
-    const uint32_t version = fileHeader_.version;
-    const bool version1 = version < kRawVersionWithDescriptorMagic;
-    const int headerError = version1 ? kRawReadColumnHeaderV1 : kRawReadColumnHeader;
-    if ((flags_ & rfReverseColumns) &&
-        stream_->SetPosition(firstColumn_ + int64_t(descriptor_.columnCount - 1 - index) * recordSize_) < 0)
-        return headerError;
-    int result = nextColumnHeader(headerError, kRawReadColumnPoints);
-    if (result != 0)
-        return result;
-
-    const int64_t offset = int64_t(columnHeader_.verticalStart) - lowestVerticalStart_;
-    const int pass = passOfOffset(offset);
-    passIndex_ = pass % int(advInfo_.passes);
-    DoColumnHeaderRead();
-    const double startAngle = descriptor_.scanMode == kScanModeSplitPasses
-                                  ? double(splitPassOffset(offset) + lowestVerticalStart_)
-                                  : double(columnHeader_.verticalStart) + instrument_.passVerticalStartOffset[pass];
-    result = readColumnPoints(kRawReadColumnPoints);
-    if (result < 0)
-        return result;
-    frame_.startAngle = startAngle * kPi / 180000;
-    frame_.step = columnHeader_.verticalSpan * kPi / 180000 / descriptor_.pointsPerColumn;
-    if (flags_ & rfClearTilt)
-        columnHeader_.tiltX = columnHeader_.tiltY = columnHeader_.tiltZ = kRawTiltNone;
-    DoColumnRead();
-
-    const uint32_t start = columnHeader_.verticalStart;
-    const bool referenceColumn =
-        (descriptor_.scanMode == kScanModeReferenceColumns && start == kReferenceVerticalStart) ||
-        (descriptor_.scanMode == kScanModeSplitPasses &&
-         (start == kReferenceVerticalStart || start == kReferenceVerticalStartSplitPasses));
-    if (preview_ == nullptr && referenceColumn)
-        capturedHorizontalAngle_ = columnHeader_.horizontalAngle;
-    if (previewSkipsColumn(index))
-        return 0;
-    setUpColumnFrame();
-    convertColumn(index);
-    return 0;
-}
-
-void QLSRawFileReader::setUpColumnFrame()
-{
-    const uint32_t version = fileHeader_.version;
-    if (version >= kRawVersionWithFreeSpan) {
-        const uint32_t angle = capturedHorizontalAngle_ != 0 ? capturedHorizontalAngle_ : columnHeader_.horizontalAngle;
-        qlsSinCos(angle * kPi / 180000000, frame_.sinTheta, frame_.cosTheta);
-        return;
-    }
-    // Encoder counts before version 9 run the other way round.
-    const double theta = version < kRawVersionWithMicrodegrees
-                             ? columnHeader_.horizontalAngle * kPi * 2 / -double(kRawEncoderCountsPerTurn)
-                             : columnHeader_.horizontalAngle * kPi / 180000000;
-    qlsSinCos(theta, frame_.sinTheta, frame_.cosTheta);
-    // The optical centre turns with the head, whose angle is counted from the y axis: hence the
-    // cosine in the place of the sine.
-    qlsRotate2D(frame_.offsetX, frame_.offsetY, instrument_.offsetX / 1e6, instrument_.offsetY / 1e6,
-                frame_.cosTheta, frame_.sinTheta);
-    frame_.offsetZ = instrument_.offsetZ / 1e6;
-}
-
-void QLSRawFileReader::convertColumn(int index)
-{
-    changePhase(rpConverting);
-    const int step = preview_ != nullptr ? kPreviewRowStep : 1;
-    const __QLSConvertedPoint invalid = {kNaN, kNaN, kNaN, kNaN};
-    // A preview converts every fourth measure; the others must not keep a former column's values.
-    if (step > 1)
-        std::fill(converted_, converted_ + descriptor_.pointsPerColumn, invalid);
-    const VerticalAngleRow* angles = verticalAngles_.rowsFor(
-        frame_.startAngle, frame_.step, descriptor_.pointsPerColumn, fileHeader_.version >= kRawVersionWithFreeSpan);
-    for (int j = 0; j < descriptor_.pointsPerColumn; j += step) {
-        const __QLSRawFilePoint& point = points_[j];
-        uint32_t flags = CalcPointFlags(point);
-        DoPointRead(flags, point);
-        __QLSConvertedPoint& converted = converted_[j];
-        converted = invalid;
-        if (flags == 0) {
-            convertMeasure(j, angles[j], point, converted);
-            // The version 14 head path divides by the sine of half the vertical angle, so a measure
-            // at an angle of zero has no coordinates; every consumer then sees an invalid point.
-            if (!std::isfinite(converted.x) || !std::isfinite(converted.y) || !std::isfinite(converted.z)) {
-                converted = invalid;
-                flags = psNoCoordinates;
-            }
-        }
-        DoMeasure(flags, point, converted);
-        if (preview_ != nullptr)
-            drawPreviewPixel(index / previewStep_, j / kPreviewRowStep, converted.intensity);
-    }
-    DoColumnRead2();
-    changePhase(rpColumnDone);
-}
-
 void QLSRawFileReader::drawPreviewPixel(int column, int row, double intensity)
 {
     if (uint32_t(column) >= preview_->width || uint32_t(row) >= preview_->height)
@@ -667,16 +568,16 @@ void QLSRawFileReader::drawPreviewPixel(int column, int row, double intensity)
     preview_->pixels[size_t(row) * preview_->width + size_t(column)] = grey;
 }
 
-void QLSRawFileReader::convertMeasure(int row, const VerticalAngleRow& angle, const __QLSRawFilePoint& point,
-                                      __QLSConvertedPoint& converted) const
+void QLSRawFileReader::convertMeasure(int row, const ColumnFrame& frame, const VerticalAngleRow& angle,
+                                      const __QLSRawFilePoint& point, __QLSConvertedPoint& converted) const
 {
     if (fileHeader_.version < kRawVersionWithFreeSpan) {
         const int64_t micrometres = int64_t(point.distance) * 100 - instrument_.distanceOffset -
                                     instrument_.distanceCorrection[correctionStep_ * row];
         const double distance = micrometres / 1e6;
-        converted.x = distance * angle.cosine * frame_.sinTheta + frame_.offsetX;
-        converted.y = distance * angle.cosine * frame_.cosTheta + frame_.offsetY;
-        converted.z = distance * angle.sine + frame_.offsetZ;
+        converted.x = distance * angle.cosine * frame.sinTheta + frame.offsetX;
+        converted.y = distance * angle.cosine * frame.cosTheta + frame.offsetY;
+        converted.z = distance * angle.sine + frame.offsetZ;
     } else {
         const double range = double(point.distance) * 100;  // micrometres
         // The beam's way through the head adds a length that depends on half the vertical angle.
@@ -684,8 +585,8 @@ void QLSRawFileReader::convertMeasure(int row, const VerticalAngleRow& angle, co
         const double across = range * angle.cosine + angle.headPath;
         const double e = along * correctionCos_ - across * correctionSin_ + instrument_.offsetY;
         const double b = double(instrument_.offsetX) + instrument_.secondOffsetX;
-        converted.x = (b * frame_.cosTheta + e * frame_.sinTheta) / 1e6;
-        converted.y = (e * frame_.cosTheta - b * frame_.sinTheta) / 1e6;
+        converted.x = (b * frame.cosTheta + e * frame.sinTheta) / 1e6;
+        converted.y = (e * frame.cosTheta - b * frame.sinTheta) / 1e6;
         converted.z = (instrument_.offsetZ + along * correctionSin_ + across * correctionCos_) / 1e6;
     }
     converted.intensity = intensityOf(point);
@@ -730,14 +631,6 @@ int QLSRawFileReader::nextColumnHeader(int headerError, int pointsError)
         rawCorrectVerticalStart(version, columnHeader_.verticalStart, instrument_.verticalZeroOffset);
     if (version < kRawVersionWithFreeSpan && columnHeader_.verticalSpan != kRawFullVerticalSpan)
         return kRawReadVerticalSpan;
-    return 0;
-}
-
-int QLSRawFileReader::readColumnPoints(int pointsError)
-{
-    if (!readExactly(points_, int64_t(descriptor_.pointsPerColumn) * kRawPointSize))
-        return pointsError;
-    rawDecodePoints(reinterpret_cast<const uint8_t*>(points_), descriptor_.pointsPerColumn, points_);
     return 0;
 }
 

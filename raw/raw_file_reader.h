@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <vector>
 
 class QLSRawFileReaderObserver;
 
@@ -39,7 +41,10 @@ constexpr int kRawReadCancelled = -19999;             // the observer's Progress
 constexpr int kRawReadOutputFailed = -19998;          // a callback could not write its output (StopRead)
 
 // Reads one raw scan from a stream positioned at its start. Read owns the order of everything;
-// subclasses override the On... callbacks, whose results the reader ignores.
+// subclasses override the On... callbacks, whose results the reader ignores. The columns are read
+// in batches whose measures are converted on the operation's threads before their callbacks run
+// in order on the caller's: CalcPointFlags may run on any of those threads and must only read,
+// and the flags, the pulse-width function and the range limits must not change during a read.
 class QLSRawFileReader : public QLSRootClass {
 public:
     enum __QLSReadingPhase {
@@ -151,16 +156,33 @@ protected:
     bool ownsStream_ = false;
 
 private:
+    static constexpr int kPreviewRowStep = 4;  // a preview converts every fourth measure
+    // Shares of the progress: the equalization pass, then the main pass.
+    static constexpr int kEqualizationProgressShare = 40;
+    static constexpr int kColumnProgressShare = 60;
+    // Measures read ahead and converted together in the main pass.
+    static constexpr int kBatchMeasures = 65536;
+
     int stopCode_ = 0;
     // Where a column's points lie and how its horizontal angle turns them.
     struct ColumnFrame {
-        double startAngle;  // radians, vertical angle of the first point
-        double step;        // radians between points
         double sinTheta;
         double cosTheta;
         double offsetX;  // metres, optical centre turned with the column (versions before 14)
         double offsetY;
         double offsetZ;
+    };
+    // One column of a batch of the main pass: what reading it found, and how to convert it.
+    struct ColumnJob {
+        enum Status { read, passedOver, failedBeforeHeader, failedAfterHeader };
+        Status status;
+        int error;  // the read's code when it failed
+        __QLSRawFileColumnHeader header;
+        int passIndex;
+        double startAngle;  // radians, vertical angle of the first point
+        double step;        // radians between points
+        uint32_t turningAngle;  // the horizontal angle its points are turned by (versions from 14)
+        std::shared_ptr<const VerticalAngleRows> angles;
     };
     // Measures of one column sorted by what made them invalid, for the temperature log.
     struct EchoCounts {
@@ -179,20 +201,31 @@ private:
     int readColumns();
     void reportFileInfo();
     int startPreview();
+    void prepareBatches();
+    // The equalization pass in batches: read, examined on the operation's threads, logged in order.
     int equalize();
-    void examineColumn(EchoCounts& counts, uint32_t* histogram);
+    int readEqualizationBatch(int count);
+    void examineBatch(int first, int count, uint32_t* histogram);
+    int finishEqualizationBatch(int first, int count);
+    void examineColumn(const __QLSRawFilePoint* points, EchoCounts& counts, uint32_t* histogram);
     void settleGeometry();
-    void writeTemperatureLine(int column, const EchoCounts& counts);
+    void writeTemperatureLine(int column, const __QLSRawFileColumnHeader& header, const EchoCounts& counts);
     void chooseGamma();
-    int readColumn(int index);
-    void setUpColumnFrame();
-    void convertColumn(int index);
+    // The main pass, in raw/raw_column_batch.cpp: columns read in batches on the caller's thread,
+    // converted on the operation's threads and delivered in order.
+    int readMainPass(int progressBase);
+    int readBatch(int first, int count);
+    void readJob(int index, int slot);
+    void convertBatch(int first, int count);
+    void convertJob(int index, int slot);
+    int deliverBatch(int first, int count, int progressBase);
+    void deliverConverted(int index, int slot);
+    ColumnFrame frameOf(const ColumnJob& job) const;
     void drawPreviewPixel(int column, int row, double intensity);
-    void convertMeasure(int row, const VerticalAngleRow& angle, const __QLSRawFilePoint& point,
-                        __QLSConvertedPoint& converted) const;
+    void convertMeasure(int row, const ColumnFrame& frame, const VerticalAngleRow& angle,
+                        const __QLSRawFilePoint& point, __QLSConvertedPoint& converted) const;
     double intensityOf(const __QLSRawFilePoint& point) const;
     int nextColumnHeader(int headerError, int pointsError);
-    int readColumnPoints(int pointsError);
     bool readExactly(void* buffer, int64_t count);
     void changePhase(__QLSReadingPhase to);
     bool progress(__QLSReadingPhase phase, int current);
@@ -213,9 +246,18 @@ private:
     __QLSRawFileInstrument instrument_{};
     __QLSRawFileColumnHeader columnHeader_{};
     int passIndex_ = 0;
-    __QLSRawFilePoint points_[kPointBufferSize]{};
-    __QLSConvertedPoint converted_[kPointBufferSize]{};
+    // The column the callbacks are handed.
+    const __QLSRawFilePoint* columnPoints_ = nullptr;
+    const __QLSConvertedPoint* columnConverted_ = nullptr;
     VerticalAngleCache verticalAngles_;
+
+    // A batch's columns and, column after column, their measures.
+    std::vector<ColumnJob> jobs_;
+    std::vector<__QLSRawFilePoint> batchPoints_;
+    std::vector<__QLSConvertedPoint> batchConverted_;
+    std::vector<uint32_t> batchPointFlags_;    // CalcPointFlags of each measure
+    std::vector<uint32_t> batchMeasureFlags_;  // the same, or psNoCoordinates where no coordinates came out
+    std::vector<EchoCounts> batchCounts_;      // the equalization pass's, per column
 
     // Settled once per full read.
     int64_t firstColumn_ = 0;  // stream position of the first column record
@@ -232,7 +274,6 @@ private:
     double correctionCos_ = 1;
     int correctionStep_ = 0;  // distance correction entries per point, versions before 14
     uint32_t capturedHorizontalAngle_ = 0;
-    ColumnFrame frame_{};
 };
 
 // What a reader tells its owner while it reads.

@@ -200,10 +200,11 @@ void rawEncodeColumnHeader(uint32_t version, const __QLSRawFileColumnHeader& hea
 
 void rawDecodePoints(const uint8_t* bytes, int32_t count, __QLSRawFilePoint* points)
 {
+    // The two words directly rather than through the span's loop: this runs for every measure.
     for (int32_t i = 0; i < count; ++i) {
         // Both words are loaded before the point is stored, so bytes may alias points.
-        __QLSRawFilePoint point;
-        rawDecodeSpan(&point, kPointSpan, bytes + size_t(i) * kRawPointSize);
+        const uint8_t* at = bytes + size_t(i) * kRawPointSize;
+        const __QLSRawFilePoint point = {qlsCore::loadLE<uint32_t>(at), qlsCore::loadLE<uint32_t>(at + 4)};
         points[i] = point;
     }
 }

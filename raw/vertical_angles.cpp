@@ -7,12 +7,13 @@
 #include <cmath>
 #include <numbers>
 
-const VerticalAngleRow* VerticalAngleCache::rowsFor(double startAngle, double step, int rowCount, bool freeSpan)
+std::shared_ptr<const VerticalAngleRows> VerticalAngleCache::rowsFor(double startAngle, double step, int rowCount,
+                                                                     bool freeSpan)
 {
     for (const Layout& layout : layouts_)
         if (layout.rowCount == rowCount && layout.freeSpan == freeSpan && layout.startAngle == startAngle &&
             layout.step == step)
-            return layout.rows.data();
+            return layout.rows;
 
     Layout& layout = layouts_[nextToReplace_];
     nextToReplace_ = (nextToReplace_ + 1) % kLayouts;
@@ -20,10 +21,10 @@ const VerticalAngleRow* VerticalAngleCache::rowsFor(double startAngle, double st
     layout.step = step;
     layout.rowCount = rowCount;
     layout.freeSpan = freeSpan;
-    layout.rows.resize(size_t(rowCount > 0 ? rowCount : 0));
+    auto rows = std::make_shared<VerticalAngleRows>(size_t(rowCount > 0 ? rowCount : 0));
     for (int row = 0; row < rowCount; ++row) {
         const double vertical = startAngle + row * step;
-        VerticalAngleRow& out = layout.rows[size_t(row)];
+        VerticalAngleRow& out = (*rows)[size_t(row)];
         if (freeSpan) {
             qlsSinCos(vertical, out.sine, out.cosine);
             out.headPath = (21500 * std::cos(vertical / 2) - 27500) / std::sin(vertical / 2);
@@ -32,5 +33,6 @@ const VerticalAngleRow* VerticalAngleCache::rowsFor(double startAngle, double st
             out.headPath = 0;
         }
     }
-    return layout.rows.data();
+    layout.rows = rows;
+    return rows;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Per row of a column: for files with a free vertical span, sin and cos of the vertical angle v
@@ -16,11 +17,13 @@ struct VerticalAngleRow {
     double headPath;
 };
 
+using VerticalAngleRows = std::vector<VerticalAngleRow>;
+
 class VerticalAngleCache {
 public:
     // The rows of a column whose first point lies at startAngle, the next ones step apart
-    // (radians). Valid until the next call.
-    const VerticalAngleRow* rowsFor(double startAngle, double step, int rowCount, bool freeSpan);
+    // (radians). Shared, so that columns still waiting for conversion keep their rows.
+    std::shared_ptr<const VerticalAngleRows> rowsFor(double startAngle, double step, int rowCount, bool freeSpan);
 
 private:
     // Four passes at most, so four layouts in turn never evict each other.
@@ -31,7 +34,7 @@ private:
         double step = 0;
         int rowCount = -1;
         bool freeSpan = false;
-        std::vector<VerticalAngleRow> rows;
+        std::shared_ptr<const VerticalAngleRows> rows;
     };
 
     std::array<Layout, kLayouts> layouts_;

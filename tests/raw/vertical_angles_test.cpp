@@ -18,7 +18,9 @@ struct Layout {
 
 void expectRowsOf(VerticalAngleCache& cache, const Layout& layout)
 {
-    const VerticalAngleRow* rows = cache.rowsFor(layout.start, layout.step, layout.rows, layout.freeSpan);
+    const auto shared = cache.rowsFor(layout.start, layout.step, layout.rows, layout.freeSpan);
+    ASSERT_EQ(shared->size(), size_t(layout.rows));
+    const VerticalAngleRow* rows = shared->data();
     for (int row = 0; row < layout.rows; ++row) {
         const double vertical = layout.start + row * layout.step;
         const double argument = layout.freeSpan ? vertical : std::numbers::pi / 2 - vertical;
@@ -42,4 +44,20 @@ TEST(VerticalAngleCache, RowsEqualTheDirectComputationForEveryLayoutInTurn)
     for (int round = 0; round < 3; ++round)
         for (const Layout& layout : layouts)
             expectRowsOf(cache, layout);
+}
+
+TEST(VerticalAngleCache, RowsHeldByAColumnOutliveTheirEviction)
+{
+    VerticalAngleCache cache;
+    const auto held = cache.rowsFor(0.2, 0.001, 50, true);
+    const VerticalAngleRows copy = *held;
+    // Five further layouts push the held one out of the cache and fill freed slots again.
+    for (int layout = 1; layout <= 5; ++layout)
+        cache.rowsFor(0.2 + layout * 0.01, 0.001, 50, true);
+    ASSERT_EQ(held->size(), copy.size());
+    for (size_t row = 0; row < copy.size(); ++row) {
+        EXPECT_EQ((*held)[row].sine, copy[row].sine) << row;
+        EXPECT_EQ((*held)[row].headPath, copy[row].headPath) << row;
+    }
+    EXPECT_NE(cache.rowsFor(0.2, 0.001, 50, true), held) << "an evicted layout is computed anew";
 }
