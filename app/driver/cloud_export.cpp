@@ -58,17 +58,21 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
     ProgressState& progress = driver_.progress();
     progress.progressStart(true, "Cloud to LAS...");
     progress.progressStep(0);
-    IQrlPointCloud* cloud = nullptr;
-    const HRESULT allocated = driver_.nuboAlloc()(&IID_IQrlPointCloud, reinterpret_cast<void**>(&cloud));
-    Failure failure;
-    if (allocated != S_OK || cloud == nullptr) {
-        failure = resultFailure("opening the point cloud library", allocated);
-    } else {
-        failure = runLibrary(*cloud, sourceName, outputFolder);
-        cloud->Release();
+    // A stop while the scan or the pictures were exported left the library's input incomplete:
+    // the library is not run on it, since what it would fail on is no fault of the station.
+    if (!state_.stopRequested) {
+        IQrlPointCloud* cloud = nullptr;
+        const HRESULT allocated = driver_.nuboAlloc()(&IID_IQrlPointCloud, reinterpret_cast<void**>(&cloud));
+        Failure failure;
+        if (allocated != S_OK || cloud == nullptr) {
+            failure = resultFailure("opening the point cloud library", allocated);
+        } else {
+            failure = runLibrary(*cloud, sourceName, outputFolder);
+            cloud->Release();
+        }
+        if (!failure.what.empty())
+            driver_.itemFailed(fileNameOf(sourceName), failure.what, failure.codes);
     }
-    if (!failure.what.empty())
-        driver_.itemFailed(fileNameOf(sourceName), failure.what, failure.codes);
     const bool gridKept = !gridOutput.empty() && keepGrid(fileNameOf(sourceName), gridOutput);
 
     deleteExportedPictures();

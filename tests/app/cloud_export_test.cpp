@@ -374,6 +374,21 @@ TEST_F(CloudExportFixture, E57ThroughTheStructuredExportWithTheTiltAndGpsChoices
     EXPECT_FALSE(host.failures.empty());
 }
 
+// A stop while the station is exported leaves the library's input incomplete: the library is
+// not run on it, and nothing is reported as failed.
+TEST_F(CloudExportFixture, AStopDuringTheStationsExportRunsNoLibraryAndIsNoFailure)
+{
+    state.options.cloudFormat = CloudFormat::LAS;
+    // Rounds: the run's loop, the archive's, the export's loop over the scan; the stop comes there.
+    host.stopAfterEventRounds = 3;
+    driver.ConvertMainList(true, outputs.path());
+    EXPECT_TRUE(state.stopRequested);
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_TRUE(host.failures.empty()) << host.failures.front();
+    EXPECT_TRUE(folderNames(outputs.path()).empty());
+    EXPECT_TRUE(folderNames(tmp.path()).empty());
+}
+
 TEST_F(CloudExportFixture, FailingStepsAreReportedAndNothingIsLeftBehind)
 {
     for (const char* failing : {"LoadCalibrationFiles", "OpenPointCloudFile", "AutoLoadUnrectifiedImages",
