@@ -16,6 +16,7 @@
 #include "grid/raw_to_grid.h"
 #include "platform/buffered_writer.h"
 #include "platform/picture_files.h"
+#include "platform/thread_pool.h"
 #include "raw/raw_text_export.h"
 
 #include <algorithm>
@@ -250,9 +251,14 @@ ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, con
     // The library's export develops the pictures of the main list's selection; they stand for
     // this archive's own picture outputs only when that selection is this very archive.
     const ListItem* selected = lists_.mainList().selectedItem();
-    developedPictures_.setActive(item.onDisk() && selected != nullptr && selected->path() == item.sourceName);
+    const bool keepDevelopments = item.onDisk() && selected != nullptr && selected->path() == item.sourceName;
+    picturesAhead_.stop();
+    developedPictures_.setActive(keepDevelopments);
+    developedArchive_ = keepDevelopments ? item.sourceName : std::string();
     const bool completed = ConvertListItems(nullptr, archive.get(), target);
+    picturesAhead_.stop();
     developedPictures_.setActive(false);
+    developedArchive_.clear();
     --archiveDepth_;
     archiveName_ = enclosing;
     return completed ? Outcome::Next : Outcome::EndRun;
@@ -307,6 +313,7 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
             writeRawScan(item, target, gridPath, CloudFormat::Q4S);
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     }
+    developPicturesAhead(item);
     const std::vector<CloudFormat> formats = requestedCloudFormats(state_.options);
     bool gridWanted = std::find(formats.begin(), formats.end(), CloudFormat::Q4S) != formats.end();
     if (std::any_of(formats.begin(), formats.end(), isLibraryFormat)) {
@@ -337,6 +344,32 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
         writeRawScan(item, target, outputPath, format);
     }
     return Outcome::Next;
+}
+
+void ConversionDriver::developPicturesAhead(const Item& scan)
+{
+    // One core is left to the scan's conversion.
+    const int threads = platform::threadCount() - 1;
+    if (threads < 1 || scan.reader == nullptr || developedArchive_.empty())
+        return;
+    const std::vector<CloudFormat> formats = requestedCloudFormats(state_.options);
+    const bool forLibrary = std::any_of(formats.begin(), formats.end(), isLibraryFormat);
+    const bool asOutputs = state_.options.writePictures && pictureExtension(OutputTarget{}) == ".jpeg";
+    if (!forLibrary && !asOutputs)
+        return;
+    const std::string station = stationKeyOf(fileNameOf(scan.sourceName));
+    std::vector<PicturesAhead::Entry> entries;
+    for (int index = 0; index < scan.reader->GetFileCount(); ++index) {
+        const char* name = scan.reader->GetFileName(index);
+        if (name == nullptr || getFileTypeFromName(name) != ftCameraImage ||
+            std::string_view(name).find(station) == std::string_view::npos)
+            continue;
+        // The library's export takes the station's pictures wherever they stand in the archive;
+        // the loop reaches only those after the scan.
+        if ((forLibrary || index > scan.entryIndex) && developedPictures_.find(index, name).empty())
+            entries.push_back({index, name});
+    }
+    picturesAhead_.start(developedArchive_, std::move(entries), threads);
 }
 
 unsigned ConversionDriver::rawScanFlags(CloudFormat format) const
@@ -460,6 +493,16 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
         const bool asJpegFromArchive = item.reader != nullptr && extension == ".jpeg";
         const std::string developedBefore =
             asJpegFromArchive ? developedPictures_.find(item.entryIndex, item.sourceName) : std::string();
+        if (asJpegFromArchive && developedBefore.empty()) {
+            // Developed on the other core while the scan was converted. When that failed, or the
+            // move does, the entry is developed here, which reports any failure as it always has.
+            const std::string developedAhead = picturesAhead_.take(item.entryIndex, item.sourceName);
+            if (!developedAhead.empty() && Utility::utCopyFile(developedAhead, outputPath, false) == 0) {
+                outputWritten(target, outputPath);
+                developedPictures_.keep(item.entryIndex, item.sourceName, outputPath);
+                return stepItem(99) ? Outcome::Next : Outcome::EndRun;
+            }
+        }
         if (!developedBefore.empty()) {
             if (const int error = Utility::utCopyFileReplacing(developedBefore, outputPath); error != 0)
                 writeFailed(item.displayName, outputPath, error, error);

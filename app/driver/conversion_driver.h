@@ -7,6 +7,7 @@
 #include "app/driver/converter_state.h"
 #include "app/driver/developed_pictures.h"
 #include "app/driver/list_model.h"
+#include "app/driver/pictures_ahead.h"
 #include "app/driver/progress_state.h"
 #include "app/driver/value_overrides.h"
 #include "archive/archive_reader.h"
@@ -117,6 +118,10 @@ private:
     Outcome convertItem(const Item& item, const OutputTarget& target);
     Outcome convertArchive(const Item& item, const OutputTarget& target);
     Outcome convertRawScan(const Item& item, const OutputTarget& target);
+    // Starts developing the pictures of the scan's station that the run will want as JPEG (for
+    // the library's export, or as outputs after the scan) on the other core, while the scan is
+    // converted on this one.
+    void developPicturesAhead(const Item& scan);
     Outcome convertCameraImage(const Item& item, const OutputTarget& target);
     Outcome convertGrid(const Item& item, const OutputTarget& target);
     Outcome copyItem(const Item& item, const OutputTarget& target, const CopyKind& kind);
@@ -159,4 +164,6 @@ private:
     std::string archiveName_;  // of the archive whose entries are being converted
     int archiveDepth_ = 0;     // archives entered by convertArchive and not yet left
     DevelopedPictures developedPictures_;  // of the library's export, for the archive's own outputs
+    std::string developedArchive_;         // the archive file whose developments are kept, or empty
+    PicturesAhead picturesAhead_;          // of the archive whose developments are kept
 };
