@@ -1,5 +1,5 @@
 // Text and PTX export: blocks of rows (or of PTX columns) are formatted without printf on the
-// operation's threads and written in order through one buffered writer.
+// operation's threads and handed in order to one buffered writer.
 #include "nubo/text_export.h"
 
 #include "nubo/export_support.h"
@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kOutputBufferSize = size_t{1} << 20;
 // Room for the longest line: seven numbers of coordinates far below a million metres.
 constexpr size_t kLineCapacity = 512;
+// A PTX line of coordinates below a kilometre with their colour, and a little more.
+constexpr size_t kUsualLineLength = 56;
 constexpr int kDecimals = 6;
 // Points formatted per block: a few hundred kilobytes of text, many blocks per station.
 constexpr uint32_t kPointsPerBlock = 65536;
@@ -106,9 +108,8 @@ void writePtxHeader(TTextOutput<platform::BufferedWriter>& output, const TLoaded
 // any thread may format any block.
 class TPointLines {
 public:
-    TPointLines(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt, int32_t format,
-                bool applyTilt)
-        : grid_(grid), colours_(colours), tilt_(tilt), format_(format), applyTilt_(applyTilt)
+    TPointLines(const TLoadedGrid& grid, const TColouredGrid* colours, const TLevelling& levelling, int32_t format)
+        : grid_(grid), colours_(colours), levelling_(levelling), format_(format)
     {
     }
 
@@ -121,8 +122,7 @@ public:
             return;
         }
         double x = nuboMetres(point.x), y = nuboMetres(point.y), z = nuboMetres(point.z);
-        if (applyTilt_)
-            tilt_.ApplyToPoint(x, y, z, x, y, z);
+        levelling_.apply(x, y, z);
         TTextLine line = output.line();
         line.fixed(x).space().fixed(y).space().fixed(z);
         if (format_ != kTextXyz) {
@@ -141,9 +141,8 @@ private:
 
     const TLoadedGrid& grid_;
     const TColouredGrid* colours_;
-    const TTiltCompensator& tilt_;
+    const TLevelling& levelling_;
     int32_t format_;
-    bool applyTilt_;
 };
 
 // Point lists go row after row over the valid points; PTX goes column after column, the rows
@@ -161,6 +160,9 @@ bool writePoints(platform::BufferedWriter& writer, const TPointLines& lines, con
     platform::OrderedBlocks blocks;
     blocks.count = (size_t{outer} + outerPerBlock - 1) / outerPerBlock;
     blocks.format = [&](size_t block, platform::TextBlock& text) {
+        // Room for lines of a usual length up front, and for the longest last one, so that most
+        // blocks never grow.
+        text.reserve(size_t{firstOuter(block + 1) - firstOuter(block)} * inner * kUsualLineLength + kLineCapacity);
         TTextOutput<platform::TextBlock> output(text);
         for (uint32_t o = firstOuter(block); o < firstOuter(block + 1); ++o) {
             for (uint32_t i = 0; i < inner; ++i) {
@@ -171,7 +173,7 @@ bool writePoints(platform::BufferedWriter& writer, const TPointLines& lines, con
             }
         }
     };
-    blocks.write = [&](const platform::TextBlock& text) { return writer.write(text.data(), text.size()); };
+    blocks.write = [&](const platform::TextBlock& text) { return writer.handOver(text.data(), text.size()); };
     blocks.proceed = [&](size_t firstBlock, size_t endBlock) {
         for (uint32_t o = firstOuter(firstBlock); o < firstOuter(endBlock); ++o) {
             if (!report.beforeStep(o))
@@ -196,7 +198,8 @@ bool nuboWriteText(platform::BufferedWriter& writer, const TLoadedGrid& grid, co
         TTextOutput<platform::BufferedWriter> header(writer);
         writePtxHeader(header, grid);
     }
-    const TPointLines lines(grid, nuboMatchingColours(grid, colours), tilt, format, applyTilt);
+    const TLevelling levelling(tilt, applyTilt);
+    const TPointLines lines(grid, nuboMatchingColours(grid, colours), levelling, format);
     const bool completed = writer.failed() || writePoints(writer, lines, grid, format == kTextPtx, progress);
     writer.flush();
     return completed;
