@@ -3,7 +3,9 @@
 #include "nubo/grid_loader.h"
 
 #include "platform/byte_range.h"
+#include "platform/thread_pool.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -37,16 +39,36 @@ std::string trimmed(const char* text)
     return std::string(begin, end);
 }
 
-void addToBounds(TLoadedGrid& grid, const __QRLPointCoords& point)
-{
-    const int32_t coords[3] = {point.x, point.y, point.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        if (coords[axis] < grid.minimum[axis])
-            grid.minimum[axis] = coords[axis];
-        if (coords[axis] > grid.maximum[axis])
-            grid.maximum[axis] = coords[axis];
+// Grid records read at a time, in whole columns: one group is decoded while the next is read.
+constexpr uint64_t kGroupBytes = uint64_t{8} << 20;
+// Bands of rows a group is decoded in, so that both threads decode when reading is quick.
+constexpr int kDecodePartsPerGroup = 4;
+
+// The valid points of one part of the grid: their count and bounds, added up at the end (counts,
+// minima and maxima do not depend on the order the parts are added in).
+struct TGridShare {
+    int64_t validCount = 0;
+    int32_t minimum[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+    int32_t maximum[3] = {-INT32_MAX, -INT32_MAX, -INT32_MAX};
+
+    void add(const __QRLPointCoords& point)
+    {
+        ++validCount;
+        const int32_t coords[3] = {point.x, point.y, point.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            minimum[axis] = std::min(minimum[axis], coords[axis]);
+            maximum[axis] = std::max(maximum[axis], coords[axis]);
+        }
     }
-}
+    void addTo(TLoadedGrid& grid) const
+    {
+        grid.validCount += validCount;
+        for (int axis = 0; axis < 3; ++axis) {
+            grid.minimum[axis] = std::min(grid.minimum[axis], minimum[axis]);
+            grid.maximum[axis] = std::max(grid.maximum[axis], maximum[axis]);
+        }
+    }
+};
 
 } // namespace
 
@@ -210,7 +232,7 @@ HRESULT TGridLoader::loadGrid(uint64_t dataOffset)
     if (header.rows == 0 || header.columns == 0)
         return E_FAIL;
     // Both factors are 32-bit, so the count cannot overflow; the file must hold every record
-    // before anything is allocated, and then each block is at most the whole grid.
+    // before anything is allocated, and then each group of columns is at most the whole grid.
     const uint64_t count = uint64_t{header.rows} * header.columns;
     if (!platform::checkedArrayRange(fileSize_, dataOffset, count, kRecordSize))
         return E_FAIL;
@@ -219,20 +241,50 @@ HRESULT TGridLoader::loadGrid(uint64_t dataOffset)
     grid.rows = header.rows;
     grid.columns = header.columns;
     grid.points.assign(count, __QRLPointCoords{});
-    std::vector<uint8_t> block(header.rows * kRecordSize);
-    for (uint32_t column = 0; column < header.columns; ++column) {
-        if (!readExactly(block.data(), static_cast<int64_t>(block.size())))
+    const uint64_t columnBytes = uint64_t{header.rows} * kRecordSize;
+    const uint32_t groupColumns =
+        static_cast<uint32_t>(std::clamp<uint64_t>(kGroupBytes / columnBytes, 1, header.columns));
+    const uint32_t groups = (header.columns + groupColumns - 1) / groupColumns;
+    const auto groupBytes = [&](uint32_t group) {
+        return int64_t(std::min(groupColumns, header.columns - group * groupColumns) * columnBytes);
+    };
+    std::vector<uint8_t> buffers[2];
+    for (std::vector<uint8_t>& buffer : buffers)
+        buffer.resize(std::min<uint64_t>(groupColumns, header.columns) * columnBytes);
+    if (!readExactly(buffers[0].data(), groupBytes(0)))
+        return E_FAIL;
+    std::vector<TGridShare> shares(size_t{groups} * kDecodePartsPerGroup);
+    for (uint32_t group = 0; group < groups; ++group) {
+        // The next group is read while this one is decoded: part 0 reads, the others decode
+        // bands of rows, each with its own share of the count and bounds.
+        bool nextRead = true;
+        const uint8_t* bytes = buffers[group % 2].data();
+        const uint32_t firstColumn = group * groupColumns;
+        const uint32_t columns = std::min(groupColumns, header.columns - firstColumn);
+        platform::parallelFor(1 + kDecodePartsPerGroup, [&](int part) {
+            if (part == 0) {
+                if (group + 1 < groups)
+                    nextRead = readExactly(buffers[(group + 1) % 2].data(), groupBytes(group + 1));
+                return;
+            }
+            const uint32_t band = static_cast<uint32_t>(part - 1);
+            const uint32_t firstRow = static_cast<uint32_t>(uint64_t{header.rows} * band / kDecodePartsPerGroup);
+            const uint32_t endRow = static_cast<uint32_t>(uint64_t{header.rows} * (band + 1) / kDecodePartsPerGroup);
+            TGridShare& share = shares[size_t{group} * kDecodePartsPerGroup + band];
+            for (uint32_t row = firstRow; row < endRow; ++row) {
+                __QRLPointCoords* out = &grid.points[uint64_t{row} * header.columns + firstColumn];
+                for (uint32_t column = 0; column < columns; ++column) {
+                    qrlDecodeRecord(bytes + column * columnBytes + row * kRecordSize, out[column]);
+                    if (nuboIsValidPoint(out[column]))
+                        share.add(out[column]);
+                }
+            }
+        });
+        if (!nextRead)
             return E_FAIL;
-        for (uint32_t row = 0; row < header.rows; ++row)
-            qrlDecodeRecord(block.data() + row * kRecordSize,
-                            grid.points[uint64_t{row} * header.columns + column]);
     }
-    for (const __QRLPointCoords& point : grid.points) {
-        if (nuboIsValidPoint(point)) {
-            ++grid.validCount;
-            addToBounds(grid, point);
-        }
-    }
+    for (const TGridShare& share : shares)
+        share.addTo(grid);
     // A second normal block replaces the grid loaded before.
     grid_ = std::move(grid);
     return S_OK;

@@ -3,6 +3,7 @@
 #include "nubo/grid_loader.h"
 
 #include "platform/little_endian.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,47 @@ TEST_F(GridLoaderTest, LoadsColumnBlocksIntoRowsWithBoundsOverValidPoints)
     EXPECT_EQ(grid->maximum[1], 7);
     EXPECT_EQ(grid->maximum[2], 30);
     EXPECT_EQ(loader.Descriptors().size(), 1u);
+}
+
+// Enough columns of 7 rows for three groups of the reading, the last one short: every point
+// lands in its place and the count and bounds cover every group, on one thread and on two.
+TEST_F(GridLoaderTest, LoadsGroupsOfColumnsOnEveryThreadCount)
+{
+    constexpr uint32_t kRows = 7, kColumns = 160001;
+    const auto pointAt = [](uint32_t r, uint32_t c) -> __QRLPointCoords {
+        const auto x = static_cast<int32_t>(c), y = static_cast<int32_t>(r) - 3;
+        const uint16_t intensity = (c + r) % 11 == 0 ? 0 : uint16_t(1 + (c * 7 + r) % 60000);
+        return {x, y, static_cast<int32_t>((c * 31 + r) % 1001) - 500, intensity, uint16_t(r)};
+    };
+    std::vector<__QRLPointCoords> points;
+    int64_t valid = 0;
+    for (uint32_t c = 0; c < kColumns; ++c)
+        for (uint32_t r = 0; r < kRows; ++r) {
+            points.push_back(pointAt(r, c));
+            valid += points.back().intensity != 0;
+        }
+    writeGrid(gridFileBytes(gridHeader(kColumns, kRows), points));
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(threads);
+        const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+        ASSERT_EQ(loader.Open(path.c_str(), nullptr), S_OK);
+        const TLoadedGrid& grid = *loader.Grid();
+        size_t misplaced = 0;
+        for (uint32_t r = 0; r < kRows; ++r)
+            for (uint32_t c = 0; c < kColumns; ++c) {
+                const __QRLPointCoords expected = pointAt(r, c), &loaded = grid.at(r, c);
+                misplaced += std::memcmp(&expected, &loaded, sizeof loaded) != 0;
+            }
+        EXPECT_EQ(misplaced, 0u);
+        EXPECT_EQ(grid.validCount, valid);
+        // x is the column, y the row less 3; point (0, 0) alone is invalid in its column.
+        EXPECT_EQ(grid.minimum[0], 0);
+        EXPECT_EQ(grid.maximum[0], int32_t(kColumns - 1));
+        EXPECT_EQ(grid.minimum[1], -3);
+        EXPECT_EQ(grid.maximum[1], 3);
+        EXPECT_EQ(grid.minimum[2], -500);
+        EXPECT_EQ(grid.maximum[2], 500);
+    }
 }
 
 TEST_F(GridLoaderTest, GridWithoutValidPointsKeepsInitialBounds)
