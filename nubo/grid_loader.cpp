@@ -240,7 +240,8 @@ HRESULT TGridLoader::loadGrid(uint64_t dataOffset)
     TLoadedGrid grid;
     grid.rows = header.rows;
     grid.columns = header.columns;
-    grid.points.assign(count, __QRLPointCoords{});
+    // Every record is written by the decoding below.
+    grid.points.resize(count);
     const uint64_t columnBytes = uint64_t{header.rows} * kRecordSize;
     const uint32_t groupColumns =
         static_cast<uint32_t>(std::clamp<uint64_t>(kGroupBytes / columnBytes, 1, header.columns));
