@@ -6,6 +6,7 @@
 #include "colour/utf16_text.h"
 #include "nubo/operation_support.h"
 #include "platform/file_system.h"
+#include "platform/thread_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,12 +115,19 @@ int cameraIndex(char16_t camera)
     return -1;
 }
 
-// Decodes the picture and appends it, with a copy of the camera's matrix A, to the camera's set
-// of sets (one per camera U, D, E); a picture of another letter is read and dropped.
-HRESULT loadPictureInto(TPictureSet* sets, const std::unique_ptr<TQrlCalibrationFile>* calibrations, char16_t camera,
-                        const std::string& path, int angle)
+// The picture decoded as its camera keeps it: E pictures are stored turned a quarter clockwise.
+// Null when it cannot be read.
+std::unique_ptr<ImageIO::TOLEImage> decodeUnrectified(char16_t camera, const std::string& path)
 {
-    std::unique_ptr<ImageIO::TOLEImage> picture = ImageIO::TOLEImage::LoadPicture(path, angle);
+    return ImageIO::TOLEImage::LoadPicture(path, camera == u'E' ? 90 : 0);
+}
+
+// Appends the decoded picture, with a copy of the camera's matrix A, to the camera's set of sets
+// (one per camera U, D, E); a picture of another letter is dropped. E_FAIL for a picture that
+// could not be decoded.
+HRESULT keepPicture(TPictureSet* sets, const std::unique_ptr<TQrlCalibrationFile>* calibrations, char16_t camera,
+                    const std::string& path, std::unique_ptr<ImageIO::TOLEImage> picture)
+{
     if (!picture)
         return E_FAIL;
     const int i = cameraIndex(camera);
@@ -143,6 +151,7 @@ HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t* folder, con
         if (!report(progress, 0.0))
             return kStopped;
         const std::string searched = searchFolder(folder, grid_.Path());
+        const auto threads = static_cast<size_t>(platform::threadCount());
         HRESULT result = 0;
         for (int i = 0; i < kCameraCount && result == 0; ++i) {
             if (!report(progress, kCameraBase[i])) {
@@ -151,14 +160,27 @@ HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t* folder, con
             }
             if (!calibration_[i])
                 continue;
+            const char16_t camera = char16_t(kCameraLetters[i]);
             const std::vector<std::string> files =
                 matchingFiles(searched, picturePattern("", grid_.Path(), kCameraLetters[i], ".jpeg"));
             const double n = double(files.size());
-            for (size_t k = 0; k < files.size() && result == 0; ++k) {
-                if (!report(progress, double(k + 1) * kCameraShare / n + kCameraBase[i]))
-                    result = kStopped;
-                else
-                    result = LoadUnrectifiedImage(char16_t(kCameraLetters[i]), searched + files[k]);
+            // As many pictures as threads are decoded at once; each is then reported and kept in
+            // turn, so the progress and the first failure are those of one picture at a time.
+            std::vector<std::unique_ptr<ImageIO::TOLEImage>> decoded(std::min(threads, files.size()));
+            for (size_t first = 0; first < files.size() && result == 0; first += decoded.size()) {
+                const size_t batch = std::min(decoded.size(), files.size() - first);
+                platform::parallelFor(static_cast<int>(batch), [&](int part) {
+                    decoded[size_t(part)] = decodeUnrectified(camera, searched + files[first + size_t(part)]);
+                });
+                for (size_t k = first; k < first + batch && result == 0; ++k) {
+                    if (!report(progress, double(k + 1) * kCameraShare / n + kCameraBase[i]))
+                        result = kStopped;
+                    else
+                        result = keepPicture(unrectified_, calibration_, camera, searched + files[k],
+                                             std::move(decoded[k - first]));
+                }
+                for (std::unique_ptr<ImageIO::TOLEImage>& picture : decoded)
+                    picture.reset();
             }
         }
         if (result != 0)
@@ -169,9 +191,8 @@ HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t* folder, con
 
 HRESULT IQrlPointCloudImp::LoadUnrectifiedImage(char16_t camera, const std::string& path)
 {
-    // E pictures are stored turned a quarter clockwise.
     return answerWithoutThrowing(
-        [&] { return loadPictureInto(unrectified_, calibration_, camera, path, camera == u'E' ? 90 : 0); });
+        [&] { return keepPicture(unrectified_, calibration_, camera, path, decodeUnrectified(camera, path)); });
 }
 
 HRESULT IQrlPointCloudImp::AutoLoadRectifiedImages(const char16_t* folder, const NuboProgressCBDef*)
@@ -204,7 +225,9 @@ HRESULT IQrlPointCloudImp::AutoLoadRectifiedImages(const char16_t* folder, const
 HRESULT IQrlPointCloudImp::LoadRectifiedImage(char16_t camera, const std::string& path)
 {
     // Rectified copies are kept as the colourisation samples them, E pictures too.
-    return answerWithoutThrowing([&] { return loadPictureInto(rectified_, calibration_, camera, path, 0); });
+    return answerWithoutThrowing([&] {
+        return keepPicture(rectified_, calibration_, camera, path, ImageIO::TOLEImage::LoadPicture(path, 0));
+    });
 }
 
 HRESULT IQrlPointCloudImp::RectifyImages(const NuboProgressCBDef* progress)

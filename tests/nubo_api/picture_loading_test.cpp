@@ -3,6 +3,7 @@
 // progress reported, refusals, and the rectified pictures written.
 #include "nubo_object.h"
 #include "station_folder.h"
+#include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,22 @@ TEST_F(PictureLoading, RefusesWithoutGridAndReleasesEverythingOnABadPicture)
     EXPECT_EQ(autoLoad(), E_FAIL);
     EXPECT_EQ(cloud->RectifyImages(nullptr), E_FAIL);
     EXPECT_EQ(rectifiedFilesPerCamera(), (std::vector<int>{0, 0, 0}));
+}
+
+// Pictures are decoded two at a time on two threads, yet reported one at a time: a picture that
+// cannot be decoded is the last reported, whether its neighbour decoded or not.
+TEST_F(PictureLoading, ABadPictureIsTheLastReportedOnEveryThreadCount)
+{
+    std::ofstream(station.pictures('D')[0].path, std::ios::trunc) << "no picture";
+    openStation();
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(threads);
+        const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+        ProgressLog log;
+        EXPECT_EQ(autoLoad(&log), E_FAIL);
+        EXPECT_EQ(log.values, (std::vector<int>{0, 0, 16, 33, 33, 49}));
+        EXPECT_EQ(cloud->RectifyImages(nullptr), E_FAIL);
+    }
 }
 
 TEST_F(PictureLoading, AStopFromTheCallbackEndsTheLoadAndDropsItsPictures)
