@@ -1,8 +1,6 @@
 // Bit packing of a compressed vector field.
 #include "e57/bit_packer.h"
 
-#include "platform/little_endian.h"
-
 #include <bit>
 
 namespace e57 {
@@ -23,13 +21,6 @@ unsigned BitPacker::registerBytes() const
     return bits_ <= 8 ? 1 : bits_ <= 16 ? 2 : bits_ <= 32 ? 4 : 8;
 }
 
-void BitPacker::storeWord(uint64_t word)
-{
-    const size_t at = bytes_.size();
-    bytes_.resize(at + 8);
-    qlsCore::storeLE(bytes_.data() + at, word);
-}
-
 void BitPacker::flushTail()
 {
     if (filled_ == 0)
@@ -37,8 +28,9 @@ void BitPacker::flushTail()
     const unsigned unit = registerBytes() * 8;
     const unsigned padded = (filled_ + unit - 1) / unit * unit;
     uint64_t word = accumulator_;
+    bytes_.resize(std::max(bytes_.size(), size_ + padded / 8));
     for (unsigned bit = 0; bit < padded; bit += 8, word >>= 8)
-        bytes_.push_back(static_cast<uint8_t>(word));
+        bytes_[size_++] = static_cast<uint8_t>(word);
     accumulator_ = 0;
     filled_ = 0;
 }

@@ -3,6 +3,9 @@
 // 8 to 64 bits, divides each packet's share) and padded to the field's register at the end.
 #pragma once
 
+#include "platform/little_endian.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,9 +33,9 @@ public:
     }
 
     // Completed bytes not yet handed out (always whole words).
-    size_t pending() const { return bytes_.size(); }
+    size_t pending() const { return size_; }
     const uint8_t* data() const { return bytes_.data(); }
-    void clear() { bytes_.clear(); }
+    void clear() { size_ = 0; }
     // Moves the partial word into the bytes, padded with zeros to the field's register size.
     void flushTail();
     unsigned bits() const { return bits_; }
@@ -40,12 +43,20 @@ public:
     unsigned registerBytes() const;
 
 private:
-    void storeWord(uint64_t word);
+    // Inline, once per word of every field; the bytes keep their room from packet to packet.
+    void storeWord(uint64_t word)
+    {
+        if (bytes_.size() - size_ < 8)
+            bytes_.resize(std::max(bytes_.size() * 2, size_ + 8));
+        qlsCore::storeLE(bytes_.data() + size_, word);
+        size_ += 8;
+    }
 
     unsigned bits_;
     uint64_t accumulator_ = 0;
     unsigned filled_ = 0;
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> bytes_;  // room; the first size_ bytes are the completed ones
+    size_t size_ = 0;
 };
 
 } // namespace e57

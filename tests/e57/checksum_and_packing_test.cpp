@@ -66,6 +66,28 @@ TEST(BitPacker, PacksLeastSignificantBitFirstAcrossWords)
     }
 }
 
+// Words handed out packet by packet (and the room they leave reused) join into the stream that
+// one packet would have held.
+TEST(BitPacker, WordsHandedOutBetweenPacketsJoinIntoTheWholeStream)
+{
+    e57::BitPacker whole(11), packets(11);
+    std::string joined;
+    for (uint64_t i = 0; i < 500; ++i) {
+        const uint64_t value = (i * 40503u) & 0x7FF;
+        whole.add(value);
+        packets.add(value);
+        if (i % 37 == 36) {
+            joined.append(reinterpret_cast<const char*>(packets.data()), packets.pending());
+            packets.clear();
+            EXPECT_EQ(packets.pending(), 0u);
+        }
+    }
+    whole.flushTail();
+    packets.flushTail();
+    joined.append(reinterpret_cast<const char*>(packets.data()), packets.pending());
+    EXPECT_EQ(joined, std::string(reinterpret_cast<const char*>(whole.data()), whole.pending()));
+}
+
 TEST(BitPacker, KeepsWholeSixtyFourBitValues)
 {
     e57::BitPacker packer(64);
