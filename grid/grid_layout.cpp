@@ -154,9 +154,14 @@ void qrlEncodeTrailer(const __QRLTrailer& trailer, uint8_t* bytes)
 }
 
 // Types 1 and 3 carry uninterpreted bytes after the coordinates; colours are bytes only.
+// The records written once per grid cell are stored field by field rather than through the runs.
 void qrlEncodeRecord(const __QRLPointCoords& record, uint8_t* bytes)
 {
-    code(bytes, &record, sizeof record, kCoordsNumbers, true);
+    qlsCore::storeLE(bytes, record.x);
+    qlsCore::storeLE(bytes + 4, record.y);
+    qlsCore::storeLE(bytes + 8, record.z);
+    qlsCore::storeLE(bytes + 12, record.intensity);
+    qlsCore::storeLE(bytes + 14, record.reserved);
 }
 void qrlEncodeRecord(const __QRLPoint1& record, uint8_t* bytes)
 {
@@ -164,7 +169,11 @@ void qrlEncodeRecord(const __QRLPoint1& record, uint8_t* bytes)
 }
 void qrlEncodeRecord(const __QRLPoint2& record, uint8_t* bytes)
 {
-    code(bytes, &record, sizeof record, kPoint2Numbers, true);
+    qrlEncodeRecord(record.coords, bytes);
+    qlsCore::storeLE(bytes + 16, record.raw.horizontalAngle);
+    qlsCore::storeLE(bytes + 20, record.raw.distance);
+    qlsCore::storeLE(bytes + 24, record.raw.pulseWidth);
+    qlsCore::storeLE(bytes + 26, record.raw.row);
 }
 void qrlEncodeRecord(const __QRLPoint3& record, uint8_t* bytes)
 {

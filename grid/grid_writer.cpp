@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 namespace {
 
@@ -237,6 +238,43 @@ int QLSQrlFileWriter::addRecord(int type, const uint8_t* bytes, const __QRLPoint
     if (coords != nullptr)
         checkPoint0(*coords);
     return kQrlWriterOk;
+}
+
+int QLSQrlFileWriter::AddPoints0(std::span<const __QRLPointCoords> records)
+{
+    return addRecords(kQrlTypeCoords, records);
+}
+
+int QLSQrlFileWriter::AddPoints2(std::span<const __QRLPoint2> records)
+{
+    return addRecords(kQrlTypePoint2, records);
+}
+
+template <class Record>
+int QLSQrlFileWriter::addRecords(int type, std::span<const Record> records)
+{
+    if (currentType_ == kQrlTypeNone)
+        return kQrlWriterNoBlockOpen;
+    if (type != currentType_)
+        return kQrlWriterOtherType;
+    const size_t recordSize = size_t(qrlRecordSize(type));
+    recordBytes_.resize(records.size() * recordSize);
+    uint8_t* bytes = recordBytes_.data();
+    for (const Record& record : records) {
+        qrlEncodeRecord(record, bytes);
+        bytes += recordSize;
+    }
+    const int64_t size = int64_t(recordBytes_.size());
+    const int64_t written = stream_->Write(recordBytes_.data(), size);
+    const size_t taken = written == size ? records.size() : written > 0 ? size_t(written) / recordSize : 0;
+    for (const Record& record : records.first(taken)) {
+        ++recordCount_;
+        if constexpr (std::is_same_v<Record, __QRLPointCoords>)
+            checkPoint0(record);
+        else
+            checkPoint0(record.coords);
+    }
+    return written == size ? kQrlWriterOk : kQrlWriterWriteFailed;
 }
 
 void QLSQrlFileWriter::checkPoint0(const __QRLPointCoords& coords)

@@ -5,6 +5,9 @@
 #include "core/qls_stream.h"
 #include "grid/grid_layout.h"
 
+#include <span>
+#include <vector>
+
 // Results of the writer's operations.
 constexpr int kQrlWriterOk = 0;
 constexpr int kQrlWriterNoBlockOpen = -3;
@@ -69,6 +72,10 @@ public:
     int AddPoint2(const __QRLPoint2& record);
     int AddPoint3(const __QRLPoint3& record);
     int AddPoint4(const __QRLPointColors& record);
+    // Many records of type 0 or 2 in one write to the stream: the bytes, statistics and results of
+    // as many AddPoint0 or AddPoint2 calls, save that a refused write counts the records it took whole.
+    int AddPoints0(std::span<const __QRLPointCoords> records);
+    int AddPoints2(std::span<const __QRLPoint2> records);
     // Whether at least C x R records were written to the open block.
     bool formatCanBeClosed() const;
     // Closes the open block: statistics into the header, C corrected from the records written,
@@ -82,6 +89,8 @@ public:
 private:
     // The record's bytes go out behind the block; coords is its coordinate part, if any.
     int addRecord(int type, const uint8_t* bytes, const __QRLPointCoords* coords);
+    template <class Record>
+    int addRecords(int type, std::span<const Record> records);
     void checkPoint0(const __QRLPointCoords& coords);
     void storeStatistics(int64_t recordCount);
     void rewriteHeader();
@@ -99,4 +108,5 @@ private:
     __int128 sum_[3] = {};
     int32_t minimum_[3] = {};
     int32_t maximum_[3] = {};
+    std::vector<uint8_t> recordBytes_;  // the encoded records of one AddPoints call
 };

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <span>
+#include <vector>
 
 using grid_test::coords;
 using grid_test::fieldAt;
@@ -295,3 +298,54 @@ TEST(GridWriter, RefusalCodes)
 }
 
 } // namespace
+
+TEST(GridWriter, RecordsAddedManyAtATimeAreTheBytesOfOneAtATime)
+{
+    // Three columns of four rows: valid points, cells without a point, extreme values.
+    std::vector<__QRLPoint2> cells;
+    for (int i = 0; i < 12; ++i) {
+        const __QRLPointCoords point = i % 5 == 3 ? coords(kQrlNoPoint, kQrlNoPoint, kQrlNoPoint, kQrlIntensityNone)
+                                                  : coords(-7000 * i, 90000 - i, i == 7 ? INT32_MAX : 3 * i, 40 * i + 1);
+        cells.push_back({point, __QRLPointRAW{uint32_t(1000 * i), uint32_t(5000 + i), uint16_t(i == 3 ? 0 : 700 + i),
+                                              uint16_t(i % 4)}});
+    }
+    for (const int type : {kQrlTypeCoords, kQrlTypePoint2}) {
+        SCOPED_TRACE(type);
+        OpenBlock single(3, 4, type), many(3, 4, type);
+        for (const __QRLPoint2& cell : cells)
+            ASSERT_EQ(type == kQrlTypeCoords ? single.writer->AddPoint0(cell.coords) : single.writer->AddPoint2(cell),
+                      kQrlWriterOk);
+        for (size_t column = 0; column < 3; ++column) {
+            const std::span<const __QRLPoint2> part(cells.data() + 4 * column, 4);
+            std::vector<__QRLPointCoords> points;
+            for (const __QRLPoint2& cell : part)
+                points.push_back(cell.coords);
+            ASSERT_EQ(type == kQrlTypeCoords ? many.writer->AddPoints0(points) : many.writer->AddPoints2(part),
+                      kQrlWriterOk);
+        }
+        ASSERT_EQ(single.writer->EndFormat(), kQrlWriterOk);
+        ASSERT_EQ(many.writer->EndFormat(), kQrlWriterOk);
+        EXPECT_EQ(many.close(), single.close());
+    }
+}
+
+TEST(GridWriter, RecordsAddedManyAtATimeAreRefusedAsOneAtATime)
+{
+    const std::vector<__QRLPointCoords> points(3, coords(1, 2, 3, 4));
+    {
+        FailingStream stream;
+        QLSQrlFileWriter writer(&stream);
+        EXPECT_EQ(writer.AddPoints0(points), kQrlWriterNoBlockOpen);
+    }
+    {
+        OpenBlock block(1, 3, kQrlTypePoint2);
+        EXPECT_EQ(block.writer->AddPoints0(points), kQrlWriterOtherType);
+    }
+    // A stream that takes one record and a half: one record counts, the call fails.
+    OpenBlock block(2, 3);
+    block.stream.failWritesAfter(24, FailingStream::Failure::Short);
+    EXPECT_EQ(block.writer->AddPoints0(points), kQrlWriterWriteFailed);
+    EXPECT_EQ(block.stream.WriteError(), EIO);
+    // One record of a column of three, as three single calls would have left it.
+    EXPECT_EQ(block.writer->EndFormat(), kQrlWriterNotWholeColumns);
+}
