@@ -289,13 +289,18 @@ void QLSRawFileToQrlFileAbstract::interpolatesPart(int pass)
     receivedMask_ |= 1u << pass;
 }
 
-bool QLSRawFileToQrlFileAbstract::writeRows()
+bool QLSRawFileToQrlFileAbstract::AddColumn(int column, const __QRLPoint2* cells, int rows)
 {
     const bool rawRecords = options_ & kRawToGridRawRecords;
     bool written = true;
-    for (int row = 0; row < int(rows_.size()) && written; ++row)
-        written = rawRecords ? AddPoint2(row, gridColumn_, rows_[size_t(row)])
-                             : AddPoint0(row, gridColumn_, rows_[size_t(row)].coords);
+    for (int row = 0; row < rows && written; ++row)
+        written = rawRecords ? AddPoint2(row, column, cells[row]) : AddPoint0(row, column, cells[row].coords);
+    return written;
+}
+
+bool QLSRawFileToQrlFileAbstract::writeRows()
+{
+    const bool written = AddColumn(gridColumn_, rows_.data(), int(rows_.size()));
     std::fill(rows_.begin(), rows_.end(), kEmptyCell);
     receivedMask_ = 0;
     ++gridColumn_;

@@ -56,6 +56,9 @@ public:
     virtual int SetCompensator(double x, double y, double z) = 0;
     virtual bool StartFormat() = 0;
     virtual bool EndFormat() = 0;
+    // A whole grid column of rows cells, by default through AddPoint0 or AddPoint2 cell by cell
+    // until one is refused; true when every cell was taken.
+    virtual bool AddColumn(int column, const __QRLPoint2* cells, int rows);
 
     unsigned GetOptions() const { return options_; }
     // Whether the descriptor asked for a grid column the buffer cannot hold; nothing was written then.
