@@ -25,6 +25,11 @@ bool QLSRawFileToReducedQrlFile::AddPoint0(int row, int column, const __QRLPoint
     return QLSRawFileToQrlFile::AddPoint0(row / step_, column / step_, point);
 }
 
+bool QLSRawFileToReducedQrlFile::AddColumn(int column, const __QRLPoint2* cells, int rows)
+{
+    return QLSRawFileToQrlFileAbstract::AddColumn(column, cells, rows);
+}
+
 void QLSRawFileToReducedQrlFile::SetSerialNumber(const char* text)
 {
     facts_.serialNumber = text;

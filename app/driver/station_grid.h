@@ -26,6 +26,8 @@ public:
 
     bool OnDescriptorRead(const __QLSRawFileDescriptor& descriptor, const __QLSRawAdvInfo& passes) override;
     bool AddPoint0(int row, int column, const __QRLPointCoords& point) override;
+    // Cell by cell, through AddPoint0 above.
+    bool AddColumn(int column, const __QRLPoint2* cells, int rows) override;
     void SetSerialNumber(const char* text) override;
     int SetGridParameters(unsigned columns, unsigned rows, uint16_t parameter) override;
     int SetTimeInfo(int64_t start, int64_t end) override;
