@@ -113,12 +113,16 @@ public:
     int SetCompensator(double x, double y, double z) override;
     bool StartFormat() override;
     bool EndFormat() override;
+    // The column's records in one write. A subclass that overrides AddPoint0 or AddPoint2 must
+    // override this too (the default of the base class goes through them).
+    bool AddColumn(int column, const __QRLPoint2* cells, int rows) override;
 
 private:
     // Once the writer's stream has refused a byte the read stops with kRawReadOutputFailed.
     bool kept(bool accepted);
 
     QLSQrlFileWriter* writer_;
+    std::vector<__QRLPointCoords> coords_;  // a column's type 0 records
 };
 
 // Converts the raw scan at the source's position onto the writer. Flags are the reader's, without

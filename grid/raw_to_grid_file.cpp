@@ -44,6 +44,16 @@ bool QLSRawFileToQrlFile::AddPoint2(int, int, const __QRLPoint2& point)
     return kept(writer_->AddPoint2(point) == kQrlWriterOk);
 }
 
+bool QLSRawFileToQrlFile::AddColumn(int, const __QRLPoint2* cells, int rows)
+{
+    if (GetOptions() & kRawToGridRawRecords)
+        return kept(writer_->AddPoints2({cells, size_t(rows)}) == kQrlWriterOk);
+    coords_.resize(size_t(rows));
+    for (int row = 0; row < rows; ++row)
+        coords_[size_t(row)] = cells[row].coords;
+    return kept(writer_->AddPoints0(coords_) == kQrlWriterOk);
+}
+
 void QLSRawFileToQrlFile::SetScannerModel(const char* text) { writer_->SetScannerModel(text); }
 
 void QLSRawFileToQrlFile::SetScannerName(const char* text) { writer_->SetScannerName(text); }
