@@ -1,6 +1,7 @@
 // The raw scan reader's main pass: columns are read in batches on the caller's thread, their
-// measures converted on the operation's threads, and the callbacks of each column run in order
-// on the caller's thread afterwards, exactly as if every column had been read and converted in turn.
+// measures converted on the operation's threads while the batch before is delivered, and the
+// callbacks of each column run in order on the caller's thread, as if every column had been read
+// and converted in turn.
 #include "raw/raw_file_reader.h"
 
 #include "core/qls_progress.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -65,23 +68,42 @@ void QLSRawFileReader::prepareBatches()
     const int pointsPerColumn = descriptor_.pointsPerColumn;
     const int perBatch = std::max(1, std::min(kBatchMeasures / pointsPerColumn, descriptor_.columnCount));
     const size_t batchMeasures = size_t(perBatch) * size_t(pointsPerColumn);
-    jobs_.resize(size_t(perBatch));
     batchCounts_.resize(size_t(perBatch));
-    batchPoints_.resize(batchMeasures);
-    batchConverted_.resize(batchMeasures);
-    batchPointFlags_.resize(batchMeasures);
-    batchMeasureFlags_.resize(batchMeasures);
+    for (ColumnBatch& batch : batches_) {
+        batch.jobs.resize(size_t(perBatch));
+        batch.points.resize(batchMeasures);
+        batch.converted.resize(batchMeasures);
+        batch.pointFlags.resize(batchMeasures);
+        batch.measureFlags.resize(batchMeasures);
+    }
 }
 
 int QLSRawFileReader::readMainPass(int progressBase)
 {
     const int32_t columnCount = descriptor_.columnCount;
-    const int perBatch = int(jobs_.size());
-    for (int64_t first = 0; first < columnCount; first += perBatch) {
-        const int count = readBatch(int(first), int(std::min<int64_t>(perBatch, columnCount - first)));
-        convertBatch(int(first), count);
-        if (const int result = deliverBatch(int(first), count, progressBase); result != 0)
+    const int perBatch = int(batches_[0].jobs.size());
+    const bool alongside = platform::threadCount() > 1;
+    int count = readBatch(batches_[0], 0, int(std::min<int64_t>(perBatch, columnCount)));
+    convertBatch(batches_[0], 0, count);
+    for (int64_t first = 0, turn = 0; first < columnCount; first += perBatch, ++turn) {
+        const ColumnBatch& current = batches_[turn % 2];
+        ColumnBatch& next = batches_[(turn + 1) % 2];
+        // The next batch is read now and converted while this one is delivered; after a failed
+        // column this one's delivery ends the read, so nothing more is read.
+        const int64_t nextFirst = first + perBatch;
+        const bool failed = count > 0 && current.jobs[size_t(count - 1)].failed();
+        int nextCount = 0;
+        std::jthread converter;
+        if (nextFirst < columnCount && !failed) {
+            nextCount = readBatch(next, int(nextFirst), int(std::min<int64_t>(perBatch, columnCount - nextFirst)));
+            converter = convertAlongside(alongside, next, int(nextFirst), nextCount);
+        }
+        const int result = deliverBatch(current, int(first), count, progressBase);
+        if (converter.joinable())
+            converter.join();
+        if (result != 0)
             return result;
+        count = nextCount;
     }
     if (flags_ & rfReverseColumns)
         stream_->SetPosition(firstColumn_ + int64_t(columnCount) * recordSize_);
@@ -89,21 +111,33 @@ int QLSRawFileReader::readMainPass(int progressBase)
     return stopCode_;
 }
 
-int QLSRawFileReader::readBatch(int first, int count)
+std::jthread QLSRawFileReader::convertAlongside(bool alongside, ColumnBatch& batch, int first, int count)
+{
+    if (alongside) {
+        // A thread the system refuses leaves the conversion to the caller.
+        try {
+            return std::jthread([this, &batch, first, count] { convertBatch(batch, first, count); });
+        } catch (const std::system_error&) {
+        }
+    }
+    convertBatch(batch, first, count);
+    return {};
+}
+
+int QLSRawFileReader::readBatch(ColumnBatch& batch, int first, int count)
 {
     // Reading ends at a failed column: its failure is reported when the columns before it are delivered.
     for (int slot = 0; slot < count; ++slot) {
-        readJob(first + slot, slot);
-        const ColumnJob::Status status = jobs_[size_t(slot)].status;
-        if (status == ColumnJob::failedBeforeHeader || status == ColumnJob::failedAfterHeader)
+        readJob(batch, first + slot, slot);
+        if (batch.jobs[size_t(slot)].failed())
             return slot + 1;
     }
     return count;
 }
 
-void QLSRawFileReader::readJob(int index, int slot)
+void QLSRawFileReader::readJob(ColumnBatch& batch, int index, int slot)
 {
-    ColumnJob& job = jobs_[size_t(slot)];
+    ColumnJob& job = batch.jobs[size_t(slot)];
     const uint32_t version = fileHeader_.version;
     const int headerError = version < kRawVersionWithDescriptorMagic ? kRawReadColumnHeaderV1 : kRawReadColumnHeader;
     const int pointsPerColumn = descriptor_.pointsPerColumn;
@@ -124,7 +158,7 @@ void QLSRawFileReader::readJob(int index, int slot)
     const int pass = passOfOffset(offset);
     job.passIndex = pass % int(advInfo_.passes);
     // Decoded where they are converted: the bytes stay in place until then.
-    if (!readExactly(&batchPoints_[size_t(slot) * size_t(pointsPerColumn)], int64_t(pointsPerColumn) * kRawPointSize)) {
+    if (!readExactly(&batch.points[size_t(slot) * size_t(pointsPerColumn)], int64_t(pointsPerColumn) * kRawPointSize)) {
         job.status = ColumnJob::failedAfterHeader;
         job.error = kRawReadColumnPoints;
         return;
@@ -149,26 +183,26 @@ void QLSRawFileReader::readJob(int index, int slot)
                                              version >= kRawVersionWithFreeSpan);
 }
 
-void QLSRawFileReader::convertBatch(int first, int count)
+void QLSRawFileReader::convertBatch(ColumnBatch& batch, int first, int count)
 {
-    platform::parallelFor(count, [this, first](int slot) { convertJob(first + slot, slot); });
+    platform::parallelFor(count, [this, &batch, first](int slot) { convertJob(batch, first + slot, slot); });
 }
 
-void QLSRawFileReader::convertJob(int index, int slot)
+void QLSRawFileReader::convertJob(ColumnBatch& batch, int index, int slot)
 {
-    const ColumnJob& job = jobs_[size_t(slot)];
+    const ColumnJob& job = batch.jobs[size_t(slot)];
     if (job.status != ColumnJob::read)
         return;
     const int pointsPerColumn = descriptor_.pointsPerColumn;
     const size_t base = size_t(slot) * size_t(pointsPerColumn);
-    __QLSRawFilePoint* points = &batchPoints_[base];
+    __QLSRawFilePoint* points = &batch.points[base];
     rawDecodePoints(reinterpret_cast<const uint8_t*>(points), pointsPerColumn, points);
     if (previewSkipsColumn(index))
         return;
 
-    __QLSConvertedPoint* converted = &batchConverted_[base];
-    uint32_t* pointFlags = &batchPointFlags_[base];
-    uint32_t* measureFlags = &batchMeasureFlags_[base];
+    __QLSConvertedPoint* converted = &batch.converted[base];
+    uint32_t* pointFlags = &batch.pointFlags[base];
+    uint32_t* measureFlags = &batch.measureFlags[base];
     const int step = preview_ != nullptr ? kPreviewRowStep : 1;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const __QLSConvertedPoint invalid = {nan, nan, nan, nan};
@@ -216,12 +250,12 @@ QLSRawFileReader::ColumnFrame QLSRawFileReader::frameOf(const ColumnJob& job) co
     return frame;
 }
 
-int QLSRawFileReader::deliverBatch(int first, int count, int progressBase)
+int QLSRawFileReader::deliverBatch(const ColumnBatch& batch, int first, int count, int progressBase)
 {
     const int32_t columnCount = descriptor_.columnCount;
     for (int slot = 0; slot < count; ++slot) {
         const int index = first + slot;
-        const ColumnJob& job = jobs_[size_t(slot)];
+        const ColumnJob& job = batch.jobs[size_t(slot)];
         theProgress.Progress(int(int64_t(index) * kColumnProgressShare / columnCount) + progressBase);
         changePhase(rpColumn);
         if (!progress(rpColumn, index))
@@ -236,10 +270,10 @@ int QLSRawFileReader::deliverBatch(int first, int count, int progressBase)
                 return job.error;
             if (flags_ & rfClearTilt)
                 columnHeader_.tiltX = columnHeader_.tiltY = columnHeader_.tiltZ = kRawTiltNone;
-            columnPoints_ = &batchPoints_[size_t(slot) * size_t(descriptor_.pointsPerColumn)];
+            columnPoints_ = &batch.points[size_t(slot) * size_t(descriptor_.pointsPerColumn)];
             DoColumnRead();
             if (!previewSkipsColumn(index))
-                deliverConverted(index, slot);
+                deliverConverted(batch, index, slot);
         }
         if (stopCode_ != 0)
             return stopCode_;
@@ -251,18 +285,18 @@ int QLSRawFileReader::deliverBatch(int first, int count, int progressBase)
     return 0;
 }
 
-void QLSRawFileReader::deliverConverted(int index, int slot)
+void QLSRawFileReader::deliverConverted(const ColumnBatch& batch, int index, int slot)
 {
     const int pointsPerColumn = descriptor_.pointsPerColumn;
     const size_t base = size_t(slot) * size_t(pointsPerColumn);
-    const __QLSRawFilePoint* points = &batchPoints_[base];
-    const __QLSConvertedPoint* converted = &batchConverted_[base];
+    const __QLSRawFilePoint* points = &batch.points[base];
+    const __QLSConvertedPoint* converted = &batch.converted[base];
     columnConverted_ = converted;
     changePhase(rpConverting);
     const int step = preview_ != nullptr ? kPreviewRowStep : 1;
     for (int j = 0; j < pointsPerColumn; j += step) {
-        DoPointRead(batchPointFlags_[base + size_t(j)], points[j]);
-        DoMeasure(batchMeasureFlags_[base + size_t(j)], points[j], converted[j]);
+        DoPointRead(batch.pointFlags[base + size_t(j)], points[j]);
+        DoMeasure(batch.measureFlags[base + size_t(j)], points[j], converted[j]);
         if (preview_ != nullptr)
             drawPreviewPixel(index / previewStep_, j / kPreviewRowStep, converted[j].intensity);
     }

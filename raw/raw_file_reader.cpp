@@ -397,7 +397,7 @@ int QLSRawFileReader::equalize()
     if (!progress(rpEqualization, 0))
         return kRawReadCancelled;
     std::vector<uint32_t> histogram(kHistogramBins);
-    const int perBatch = int(jobs_.size());
+    const int perBatch = int(batches_[0].jobs.size());
     for (int64_t first = 0; first < columnCount; first += perBatch) {
         const int count = readEqualizationBatch(int(std::min<int64_t>(perBatch, columnCount - first)));
         examineBatch(int(first), count, histogram.data());
@@ -432,7 +432,7 @@ int QLSRawFileReader::readEqualizationBatch(int count)
     const bool version1 = fileHeader_.version < kRawVersionWithDescriptorMagic;
     const int pointsPerColumn = descriptor_.pointsPerColumn;
     for (int slot = 0; slot < count; ++slot) {
-        ColumnJob& job = jobs_[size_t(slot)];
+        ColumnJob& job = batches_[0].jobs[size_t(slot)];
         const int result = nextColumnHeader(version1 ? kRawReadEqualizationHeaderV1 : kRawReadEqualizationHeader,
                                             kRawReadEqualizationPoints);
         job.status = result > 0 ? ColumnJob::passedOver : ColumnJob::failedBeforeHeader;
@@ -446,7 +446,7 @@ int QLSRawFileReader::readEqualizationBatch(int count)
         const uint32_t start = columnHeader_.verticalStart;
         if (!version1 && start != 0 && start < lowestVerticalStart_)
             lowestVerticalStart_ = start;
-        if (!readExactly(&batchPoints_[size_t(slot) * size_t(pointsPerColumn)],
+        if (!readExactly(&batches_[0].points[size_t(slot) * size_t(pointsPerColumn)],
                          int64_t(pointsPerColumn) * kRawPointSize)) {
             job.error = kRawReadEqualizationPoints;
             return slot + 1;
@@ -465,9 +465,9 @@ void QLSRawFileReader::examineBatch(int first, int count, uint32_t* histogram)
     platform::parallelFor(kParts, [&](int part) {
         for (int slot = count * part / kParts; slot < count * (part + 1) / kParts; ++slot) {
             batchCounts_[size_t(slot)] = {};
-            if (jobs_[size_t(slot)].status != ColumnJob::read)
+            if (batches_[0].jobs[size_t(slot)].status != ColumnJob::read)
                 continue;
-            __QLSRawFilePoint* points = &batchPoints_[size_t(slot) * size_t(pointsPerColumn)];
+            __QLSRawFilePoint* points = &batches_[0].points[size_t(slot) * size_t(pointsPerColumn)];
             rawDecodePoints(reinterpret_cast<const uint8_t*>(points), pointsPerColumn, points);
             if (!previewSkipsColumn(first + slot))
                 examineColumn(points, batchCounts_[size_t(slot)], &partHistograms[size_t(part) * kHistogramBins]);
@@ -483,7 +483,7 @@ int QLSRawFileReader::finishEqualizationBatch(int first, int count)
     const int32_t columnCount = descriptor_.columnCount;
     for (int slot = 0; slot < count; ++slot) {
         const int column = first + slot;
-        const ColumnJob& job = jobs_[size_t(slot)];
+        const ColumnJob& job = batches_[0].jobs[size_t(slot)];
         theProgress.Progress(int(int64_t(column) * kEqualizationProgressShare / columnCount));
         changePhase(rpColumn);
         if (job.status == ColumnJob::failedBeforeHeader)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QLSRawFileReaderObserver;
@@ -183,6 +184,16 @@ private:
         double step;        // radians between points
         uint32_t turningAngle;  // the horizontal angle its points are turned by (versions from 14)
         std::shared_ptr<const VerticalAngleRows> angles;
+
+        bool failed() const { return status == failedBeforeHeader || status == failedAfterHeader; }
+    };
+    // A batch's columns and, column after column, their measures.
+    struct ColumnBatch {
+        std::vector<ColumnJob> jobs;
+        std::vector<__QLSRawFilePoint> points;
+        std::vector<__QLSConvertedPoint> converted;
+        std::vector<uint32_t> pointFlags;    // CalcPointFlags of each measure
+        std::vector<uint32_t> measureFlags;  // the same, or psNoCoordinates where no coordinates came out
     };
     // Measures of one column sorted by what made them invalid, for the temperature log.
     struct EchoCounts {
@@ -214,12 +225,14 @@ private:
     // The main pass, in raw/raw_column_batch.cpp: columns read in batches on the caller's thread,
     // converted on the operation's threads and delivered in order.
     int readMainPass(int progressBase);
-    int readBatch(int first, int count);
-    void readJob(int index, int slot);
-    void convertBatch(int first, int count);
-    void convertJob(int index, int slot);
-    int deliverBatch(int first, int count, int progressBase);
-    void deliverConverted(int index, int slot);
+    int readBatch(ColumnBatch& batch, int first, int count);
+    void readJob(ColumnBatch& batch, int index, int slot);
+    void convertBatch(ColumnBatch& batch, int first, int count);
+    // Converts the batch on a thread of its own when alongside (the thread to join), else at once.
+    std::jthread convertAlongside(bool alongside, ColumnBatch& batch, int first, int count);
+    void convertJob(ColumnBatch& batch, int index, int slot);
+    int deliverBatch(const ColumnBatch& batch, int first, int count, int progressBase);
+    void deliverConverted(const ColumnBatch& batch, int index, int slot);
     ColumnFrame frameOf(const ColumnJob& job) const;
     void drawPreviewPixel(int column, int row, double intensity);
     void convertMeasure(int row, const ColumnFrame& frame, const VerticalAngleRow& angle,
@@ -251,13 +264,9 @@ private:
     const __QLSConvertedPoint* columnConverted_ = nullptr;
     VerticalAngleCache verticalAngles_;
 
-    // A batch's columns and, column after column, their measures.
-    std::vector<ColumnJob> jobs_;
-    std::vector<__QLSRawFilePoint> batchPoints_;
-    std::vector<__QLSConvertedPoint> batchConverted_;
-    std::vector<uint32_t> batchPointFlags_;    // CalcPointFlags of each measure
-    std::vector<uint32_t> batchMeasureFlags_;  // the same, or psNoCoordinates where no coordinates came out
-    std::vector<EchoCounts> batchCounts_;      // the equalization pass's, per column
+    // Two batches, so that one is converted while the other is delivered.
+    ColumnBatch batches_[2];
+    std::vector<EchoCounts> batchCounts_;  // the equalization pass's, per column
 
     // Settled once per full read.
     int64_t firstColumn_ = 0;  // stream position of the first column record
