@@ -61,6 +61,8 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
     // A stop while the scan or the pictures were exported left the library's input incomplete:
     // the library is not run on it, since what it would fail on is no fault of the station.
     if (!state_.stopRequested) {
+        // The library's colourisation is the run's peak of memory.
+        driver_.releaseDevelopmentWorkspace();
         IQrlPointCloud* cloud = nullptr;
         const HRESULT allocated = driver_.nuboAlloc()(&IID_IQrlPointCloud, reinterpret_cast<void**>(&cloud));
         Failure failure;

@@ -121,6 +121,7 @@ void ConversionDriver::ConvertMainList(bool all, const std::string& outputFolder
         return;
     state_.lastOutputFolder = folder;
     ConvertListItems(&collected, nullptr, OutputTarget{folder});
+    releaseDevelopmentWorkspace();
     WriteGPSCoordsFile(state_.lastOutputFolder);
 }
 
@@ -144,6 +145,7 @@ void ConversionDriver::ConvertQ4AList(bool all, const std::string& outputFolder)
     state_.lastOutputFolder = folder;
     archiveName_ = archiveItem->text;
     ConvertListItems(&collected, &archive, OutputTarget{folder});
+    releaseDevelopmentWorkspace();
     archiveName_.clear();
     WriteGPSCoordsFile(state_.lastOutputFolder);
 }
@@ -257,6 +259,7 @@ ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, con
     developedArchive_ = keepDevelopments ? item.sourceName : std::string();
     const bool completed = ConvertListItems(nullptr, archive.get(), target);
     picturesAhead_.stop();
+    releaseDevelopmentWorkspace();
     developedPictures_.setActive(false);
     developedArchive_.clear();
     --archiveDepth_;
@@ -511,7 +514,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
             return stepItem(99) ? Outcome::Next : Outcome::EndRun;
         }
         errno = 0;
-        const int developed = cameraRawToJpeg(source, outputPath.c_str());
+        const int developed = cameraRawToJpeg(source, outputPath.c_str(), &developmentWorkspace());
         if (developed == kCameraSaveFailed) {
             writeFailed(item.displayName, outputPath, errno, developed);
         } else if (developed != 1) {
@@ -652,6 +655,13 @@ bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, 
     pending.discard();
     writeFailed(item.displayName, pending.finalPath(), error, code);
     return false;
+}
+
+DevelopmentWorkspace& ConversionDriver::developmentWorkspace()
+{
+    if (!developmentWorkspace_)
+        developmentWorkspace_ = std::make_unique<DevelopmentWorkspace>();
+    return *developmentWorkspace_;
 }
 
 int ConversionDriver::CanOverwriteFile(const std::string& path)

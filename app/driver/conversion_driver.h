@@ -11,12 +11,14 @@
 #include "app/driver/progress_state.h"
 #include "app/driver/value_overrides.h"
 #include "archive/archive_reader.h"
+#include "camera/development_workspace.h"
 #include "core/qls_file_stream.h"
 #include "nubo/include/QrlNubo.h"
 #include "platform/pending_output.h"
 #include "raw/raw_file_reader.h"
 #include "raw/raw_text_export.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +98,10 @@ public:
     FileLists& lists() { return lists_; }
     ProgressState& progress() { return progress_; }
     NuboAllocFunction nuboAlloc() const { return nuboAlloc_; }
+    // The buffers of the pictures developed on the conversion's thread, kept from one picture
+    // to the next; released at the end of each archive and run, and before the library runs.
+    DevelopmentWorkspace& developmentWorkspace();
+    void releaseDevelopmentWorkspace() { developmentWorkspace_.reset(); }
     // Reports an item that could not be converted, named with the archive it came from.
     void itemFailed(const std::string& item, const std::string& what, const FailureCodes& codes = {});
     // Reports an output that could not be written: "cannot write <path>: <the system's reason>"
@@ -166,4 +172,5 @@ private:
     DevelopedPictures developedPictures_;  // of the library's export, for the archive's own outputs
     std::string developedArchive_;         // the archive file whose developments are kept, or empty
     PicturesAhead picturesAhead_;          // of the archive whose developments are kept
+    std::unique_ptr<DevelopmentWorkspace> developmentWorkspace_;  // made when first needed
 };

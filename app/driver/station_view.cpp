@@ -153,6 +153,7 @@ public:
     int developPictures(const std::string& station, ProgressState& progress)
     {
         int made = 0;
+        DevelopmentWorkspace workspace;
         for (int i = 0; i < archive_.GetFileCount() && !progress.stopRequested(); ++i) {
             const std::string name = nameOf(i);
             if (getFileTypeFromName(name) != ftCameraImage || stationKeyOf(name).rfind(station + "-", 0) != 0)
@@ -163,7 +164,7 @@ public:
                 continue;
             stream->SetPosition(0);
             const int result = isJpegStream(stream) ? writeJpegStreamAs(stream, output)
-                                                    : (cameraRawToJpeg(stream, output.c_str()) == 1 ? 0 : -1);
+                                                    : (cameraRawToJpeg(stream, output.c_str(), &workspace) == 1 ? 0 : -1);
             made += result == 0;
             progress.processPendingEvents();
         }
