@@ -10,6 +10,9 @@ namespace {
 
 // Rows of cells handed to a thread at a time: small enough to share a picture evenly.
 constexpr int kRowsPerBand = 32;
+// Columns of a band developed into a tile before they are turned into place: the tile stays in
+// the cache, and each of its columns becomes one run of bytes of a row of the turned picture.
+constexpr int kTileColumns = 64;
 
 // Mean of the neighbours that exist; integer division (a shift for two samples).
 class Mean {
@@ -110,30 +113,73 @@ void ImageProcessHelper::debayer_GRBG()
     });
 }
 
-void ImageProcessHelper::debayerRows(int first, int last)
+bool ImageProcessHelper::debayerTurnedClockwise()
+{
+    const int width = outputWidth, height = outputHeight;
+    unsigned char* turned = workspace.developed(size_t(outputPixels) * 3);
+    if (turned == nullptr)
+        return false;
+    const int rows = height / 2;
+    const int bands = (rows + kRowsPerBand - 1) / kRowsPerBand;
+    platform::parallelFor(bands, workspace.threads(), [&](int band) {
+        const int first = band * kRowsPerBand, last = std::min(rows, (band + 1) * kRowsPerBand);
+        unsigned char tile[2 * kRowsPerBand][kTileColumns * 3];
+        for (int firstX = 0; firstX < width; firstX += kTileColumns) {
+            const int lastX = std::min(width, firstX + kTileColumns);
+            debayerCells(first, last, firstX, lastX, &tile[0][0], kTileColumns * 3);
+            // Pixel (x, y) goes to column height - 1 - y, row x: the tile's rows, from the last,
+            // make one run of the turned row.
+            for (int x = firstX; x < lastX; ++x) {
+                unsigned char* to = turned + (int64_t{x} * height + (height - 2 * last)) * 3;
+                for (int y = 2 * (last - first) - 1; y >= 0; --y, to += 3) {
+                    const unsigned char* from = &tile[y][(x - firstX) * 3];
+                    to[0] = from[0];
+                    to[1] = from[1];
+                    to[2] = from[2];
+                }
+            }
+        }
+    });
+    rgbData = turned;
+    std::swap(outputWidth, outputHeight);
+    return true;
+}
+
+void ImageProcessHelper::debayerCells(int first, int last, int firstX, int lastX, unsigned char* out,
+                                      int64_t rowBytes) const
 {
     const unsigned char* mosaic = rawData;
     const int64_t w = mosaicWidth;
     int rgb[3];
-    if (binning == 1) {
-        for (int y = 2 * first; y < 2 * last; y += 2) {
-            // Bounded by the output size too, so a mosaic of odd size cannot overrun it.
-            for (int x = 0; x + 1 < mosaicWidth && x + 1 < outputWidth; x += 2) {
-                const unsigned char* cell = mosaic + y * w + x;
-                unsigned char* top = rgbData + (y * int64_t{outputWidth} + x) * 3;
-                unsigned char* bottom = top + int64_t{outputWidth} * 3;
-                debayer_Grbg(rgb, cell, x, y);
-                contrastPixel(top, rgb);
-                debayer_gRbg(rgb, cell + 1, x + 1, y);
-                contrastPixel(top + 3, rgb);
-                debayer_grBg(rgb, cell + w, x, y + 1);
-                contrastPixel(bottom, rgb);
-                debayer_grbG(rgb, cell + w + 1, x + 1, y + 1);
-                contrastPixel(bottom + 3, rgb);
-            }
+    for (int y = 2 * first; y < 2 * last; y += 2) {
+        unsigned char* top = out + (y - 2 * first) * rowBytes;
+        unsigned char* bottom = top + rowBytes;
+        for (int x = firstX; x < lastX; x += 2, top += 6, bottom += 6) {
+            const unsigned char* cell = mosaic + y * w + x;
+            debayer_Grbg(rgb, cell, x, y);
+            contrastPixel(top, rgb);
+            debayer_gRbg(rgb, cell + 1, x + 1, y);
+            contrastPixel(top + 3, rgb);
+            debayer_grBg(rgb, cell + w, x, y + 1);
+            contrastPixel(bottom, rgb);
+            debayer_grbG(rgb, cell + w + 1, x + 1, y + 1);
+            contrastPixel(bottom + 3, rgb);
         }
+    }
+}
+
+void ImageProcessHelper::debayerRows(int first, int last)
+{
+    if (binning == 1) {
+        // Bounded by the output size too, so a mosaic of odd size cannot overrun it.
+        const int lastX = std::min(mosaicWidth, outputWidth) & ~1;
+        const int64_t rowBytes = int64_t{outputWidth} * 3;
+        debayerCells(first, last, 0, lastX, rgbData + 2 * first * rowBytes, rowBytes);
         return;
     }
+    const unsigned char* mosaic = rawData;
+    const int64_t w = mosaicWidth;
+    int rgb[3];
     unsigned char* out = rgbData;
     for (int row = first; row < last; ++row) {
         const int y = row * binning;

@@ -156,14 +156,21 @@ int imageProcess(const void* mosaic, int size, int width, int height, QLSImagePr
         helper.calculateGammaTables();
     helper.prepareFinishing();
 
-    if (!helper.createRgbData())
-        return kImageProcessNoMemory;
-    helper.debayer_GRBG();
-
+    // At full resolution the quarter turn is made as the pixels are developed, a tile at a time.
+    const bool turn = (helper.options.flags & ipOrientationMask) == 0;
+    if (turn && helper.binning == 1) {
+        if (!helper.debayerTurnedClockwise())
+            return kImageProcessNoMemory;
+    } else {
+        if (!helper.createRgbData())
+            return kImageProcessNoMemory;
+        helper.debayer_GRBG();
+        if (turn && !turnRgbClockwise(helper))
+            return kImageProcessNoMemory;
+    }
+    // Pixel by pixel, so before or after the turn alike.
     if (helper.options.flags & ipSwapRB)
         swapRedAndBlue(helper.rgbData, helper.outputPixels);
-    if ((helper.options.flags & ipOrientationMask) == 0 && !turnRgbClockwise(helper))
-        return kImageProcessNoMemory;
 
     const int rgbAnswer = processor->rgb(helper.rgbData, helper.outputPixels * 3, helper.outputWidth,
                                          helper.outputHeight, helper.options);

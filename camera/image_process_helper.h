@@ -48,6 +48,13 @@ public:
     // The output rows of cell rows first to last - 1 (two output rows per cell row at full
     // resolution, one per binned row).
     void debayerRows(int first, int last);
+    // At full resolution (binning 1), the RGB buffer filled with the picture already turned a
+    // quarter clockwise (sizes swapped), as debayer_GRBG and a turn would; false when the
+    // buffer cannot be allocated.
+    bool debayerTurnedClockwise();
+    // Full-resolution pixels of cell rows first to last - 1 and of the even columns firstX to
+    // lastX - 1 and their neighbours: pixel (x, y) at out + (y - 2 first) rowBytes + (x - firstX) 3.
+    void debayerCells(int first, int last, int firstX, int lastX, unsigned char* out, int64_t rowBytes) const;
     // Interpolation at one site of a cell, named after the site's own colour; x, y locate the site.
     void debayer_Grbg(int* rgb, const unsigned char* site, int x, int y) const;
     void debayer_gRbg(int* rgb, const unsigned char* site, int x, int y) const;

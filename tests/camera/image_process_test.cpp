@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,6 +94,58 @@ TEST(ImageProcess, HookAnswers)
         EXPECT_EQ(processor.rgbCalls, c.rgbCalled ? 1 : 0);
     }
     EXPECT_EQ(imageProcess(mosaic.data(), 8, 4, 2, nullptr, optionsWith(kUpright)), 1);
+}
+
+// The quarter turn of code 0 is made tile by tile as the pixels are developed (at full
+// resolution): it must equal the upright picture turned afterwards, for sizes that end inside a
+// band and a tile, with the colour steps, the channel swap and the mosaic's own turn, on one
+// thread or two. Binned pictures are turned after their development.
+TEST(ImageProcess, TurnedWhileDevelopedEqualsTurnedAfterwards)
+{
+    struct Case {
+        int width, height;
+        uint32_t flags;
+    };
+    const uint32_t colour = ipAutoWhiteBalance | ipContrast | ipGamma;
+    const Case cases[] = {{64, 64, 0},          {130, 70, colour},     {66, 258, ipSwapRB},
+                          {200, 132, colour | ipSwapRB}, {258, 130, ipBinning2}, {2, 2, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> mosaic(size_t(c.width) * c.height);
+        for (size_t i = 0; i < mosaic.size(); ++i)
+            mosaic[i] = uint8_t((i * 7919 + i / size_t(c.width) * 31) >> 3);
+        for (const int threads : {1, 2}) {
+            // The mosaic's own turn (code 4) is cleared before development and then turned back.
+            for (const uint32_t mosaicTurn : {0u, ipOrientationTurnMosaic}) {
+                const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " flags " +
+                                         std::to_string(c.flags | mosaicTurn) + " on " + std::to_string(threads);
+                DevelopmentWorkspace workspace(threads);
+                RecordingProcessor upright, turned;
+                __QLSImageProcessOptions options = optionsWith(c.flags | mosaicTurn);
+                options.gamma = 0.8;
+                options.contrast = 60;
+                ASSERT_EQ(imageProcess(mosaic.data(), int(mosaic.size()), c.width, c.height, &turned, options,
+                                       &workspace),
+                          1)
+                    << what;
+                // Upright: the orientation code that turns nothing, with the turned mosaic as input
+                // when code 4 turned it.
+                const bool mosaicTurned = mosaicTurn != 0;
+                options.flags = (options.flags & ~ipOrientationMask) | kUpright;
+                ASSERT_EQ(imageProcess(mosaicTurned ? turned.mosaic.data() : mosaic.data(), int(mosaic.size()),
+                                       mosaicTurned ? c.height : c.width, mosaicTurned ? c.width : c.height,
+                                       &upright, options, &workspace),
+                          1)
+                    << what;
+                ASSERT_EQ(turned.width, upright.height) << what;
+                ASSERT_EQ(turned.height, upright.width) << what;
+                int wrong = 0;
+                for (int y = 0; y < upright.height; ++y)
+                    for (int x = 0; x < upright.width; ++x)
+                        wrong += turned.at(upright.height - 1 - y, x) != upright.at(x, y);
+                EXPECT_EQ(wrong, 0) << what;
+            }
+        }
+    }
 }
 
 TEST(ImageProcess, OrientationCodes)
