@@ -4,6 +4,7 @@
 #include "platform/little_endian.h"
 #include "raw/scan_tables.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -200,12 +201,17 @@ void rawEncodeColumnHeader(uint32_t version, const __QLSRawFileColumnHeader& hea
 
 void rawDecodePoints(const uint8_t* bytes, int32_t count, __QLSRawFilePoint* points)
 {
-    // The two words directly rather than through the span's loop: this runs for every measure.
-    for (int32_t i = 0; i < count; ++i) {
-        // Both words are loaded before the point is stored, so bytes may alias points.
-        const uint8_t* at = bytes + size_t(i) * kRawPointSize;
-        const __QLSRawFilePoint point = {qlsCore::loadLE<uint32_t>(at), qlsCore::loadLE<uint32_t>(at + 4)};
-        points[i] = point;
+    // This runs for every measure: on a little-endian host the bytes are the points already.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count > 0 && bytes != reinterpret_cast<const uint8_t*>(points))
+            std::memmove(points, bytes, size_t(count) * kRawPointSize);
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            // Both words are loaded before the point is stored, so bytes may alias points.
+            const uint8_t* at = bytes + size_t(i) * kRawPointSize;
+            const __QLSRawFilePoint point = {qlsCore::loadLE<uint32_t>(at), qlsCore::loadLE<uint32_t>(at + 4)};
+            points[i] = point;
+        }
     }
 }
 
