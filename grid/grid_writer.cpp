@@ -267,14 +267,42 @@ int QLSQrlFileWriter::addRecords(int type, std::span<const Record> records)
     const int64_t size = int64_t(recordBytes_.size());
     const int64_t written = stream_->Write(recordBytes_.data(), size);
     const size_t taken = written == size ? records.size() : written > 0 ? size_t(written) / recordSize : 0;
-    for (const Record& record : records.first(taken)) {
-        ++recordCount_;
-        if constexpr (std::is_same_v<Record, __QRLPointCoords>)
-            checkPoint0(record);
-        else
-            checkPoint0(record.coords);
-    }
+    recordCount_ += int64_t(taken);
+    checkPoints0(records.first(taken));
     return written == size ? kQrlWriterOk : kQrlWriterWriteFailed;
+}
+
+template <class Record>
+void QLSQrlFileWriter::checkPoints0(std::span<const Record> records)
+{
+    // checkPoint0 for each record, with the sums kept in 64 bits over a run of records that
+    // cannot overflow them and added to the wide ones once.
+    constexpr size_t kRun = size_t(1) << 30;
+    for (size_t begin = 0; begin < records.size(); begin += kRun) {
+        int64_t sums[3] = {};
+        for (const Record& record : records.subspan(begin, std::min(kRun, records.size() - begin))) {
+            const __QRLPointCoords* coords = nullptr;
+            if constexpr (std::is_same_v<Record, __QRLPointCoords>)
+                coords = &record;
+            else
+                coords = &record.coords;
+            if (coords->x == kQrlNoPoint)
+                continue;
+            const int32_t values[3] = {coords->x, coords->y, coords->z};
+            for (int axis = 0; axis < 3; ++axis) {
+                if (validCount_ == 0) {
+                    sum_[axis] = 0;
+                    minimum_[axis] = maximum_[axis] = values[axis];
+                }
+                sums[axis] += values[axis];
+                minimum_[axis] = std::min(minimum_[axis], values[axis]);
+                maximum_[axis] = std::max(maximum_[axis], values[axis]);
+            }
+            ++validCount_;
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            sum_[axis] += sums[axis];
+    }
 }
 
 void QLSQrlFileWriter::checkPoint0(const __QRLPointCoords& coords)

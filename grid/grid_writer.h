@@ -92,6 +92,8 @@ private:
     template <class Record>
     int addRecords(int type, std::span<const Record> records);
     void checkPoint0(const __QRLPointCoords& coords);
+    template <class Record>
+    void checkPoints0(std::span<const Record> records);
     void storeStatistics(int64_t recordCount);
     void rewriteHeader();
     // Writes bytes at offset and returns to the former position unless the write went past it.

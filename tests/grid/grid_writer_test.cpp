@@ -301,10 +301,10 @@ TEST(GridWriter, RefusalCodes)
 
 TEST(GridWriter, RecordsAddedManyAtATimeAreTheBytesOfOneAtATime)
 {
-    // Three columns of four rows: valid points, cells without a point, extreme values.
+    // Three columns of four rows: valid points, cells without a point (the first among them), extreme values.
     std::vector<__QRLPoint2> cells;
     for (int i = 0; i < 12; ++i) {
-        const __QRLPointCoords point = i % 5 == 3 ? coords(kQrlNoPoint, kQrlNoPoint, kQrlNoPoint, kQrlIntensityNone)
+        const __QRLPointCoords point = i % 5 == 0 ? coords(kQrlNoPoint, kQrlNoPoint, kQrlNoPoint, kQrlIntensityNone)
                                                   : coords(-7000 * i, 90000 - i, i == 7 ? INT32_MAX : 3 * i, 40 * i + 1);
         cells.push_back({point, __QRLPointRAW{uint32_t(1000 * i), uint32_t(5000 + i), uint16_t(i == 3 ? 0 : 700 + i),
                                               uint16_t(i % 4)}});
