@@ -275,11 +275,14 @@ int QLSQrlFileWriter::addRecords(int type, std::span<const Record> records)
 template <class Record>
 void QLSQrlFileWriter::checkPoints0(std::span<const Record> records)
 {
-    // checkPoint0 for each record, with the sums kept in 64 bits over a run of records that
-    // cannot overflow them and added to the wide ones once.
+    // checkPoint0 for each record, kept in locals: the sums in 64 bits over a run of records
+    // that cannot overflow them, added to the wide ones once.
     constexpr size_t kRun = size_t(1) << 30;
     for (size_t begin = 0; begin < records.size(); begin += kRun) {
         int64_t sums[3] = {};
+        int32_t low[3] = {minimum_[0], minimum_[1], minimum_[2]};
+        int32_t high[3] = {maximum_[0], maximum_[1], maximum_[2]};
+        int64_t valid = validCount_;
         for (const Record& record : records.subspan(begin, std::min(kRun, records.size() - begin))) {
             const __QRLPointCoords* coords = nullptr;
             if constexpr (std::is_same_v<Record, __QRLPointCoords>)
@@ -288,20 +291,30 @@ void QLSQrlFileWriter::checkPoints0(std::span<const Record> records)
                 coords = &record.coords;
             if (coords->x == kQrlNoPoint)
                 continue;
-            const int32_t values[3] = {coords->x, coords->y, coords->z};
-            for (int axis = 0; axis < 3; ++axis) {
-                if (validCount_ == 0) {
-                    sum_[axis] = 0;
-                    minimum_[axis] = maximum_[axis] = values[axis];
-                }
-                sums[axis] += values[axis];
-                minimum_[axis] = std::min(minimum_[axis], values[axis]);
-                maximum_[axis] = std::max(maximum_[axis], values[axis]);
+            if (valid == 0) {
+                sum_[0] = sum_[1] = sum_[2] = 0;
+                low[0] = high[0] = coords->x;
+                low[1] = high[1] = coords->y;
+                low[2] = high[2] = coords->z;
             }
-            ++validCount_;
+            // Axis by axis in full: this runs for every cell of a grid.
+            sums[0] += coords->x;
+            sums[1] += coords->y;
+            sums[2] += coords->z;
+            low[0] = std::min(low[0], coords->x);
+            low[1] = std::min(low[1], coords->y);
+            low[2] = std::min(low[2], coords->z);
+            high[0] = std::max(high[0], coords->x);
+            high[1] = std::max(high[1], coords->y);
+            high[2] = std::max(high[2], coords->z);
+            ++valid;
         }
-        for (int axis = 0; axis < 3; ++axis)
+        for (int axis = 0; axis < 3; ++axis) {
             sum_[axis] += sums[axis];
+            minimum_[axis] = low[axis];
+            maximum_[axis] = high[axis];
+        }
+        validCount_ = valid;
     }
 }
 
