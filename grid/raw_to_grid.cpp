@@ -215,10 +215,11 @@ void QLSRawFileToQrlFileAbstract::placePass(int pass, const __QLSRawFileColumnHe
                                             const __QLSRawFilePoint* points, const __QLSConvertedPoint* converted)
 {
     const bool equalized = GetFlags() & rfEqualize;
+    const uint32_t* knownFlags = ColumnPointFlags();
     for (int i = 0; i < pointsPerColumn_; ++i) {
         const int row = pass + i * passes_;
         __QRLPoint2& cell = rows_[size_t(row)];
-        const uint32_t flags = CalcPointFlags(points[i]);
+        const uint32_t flags = knownFlags != nullptr ? knownFlags[i] : CalcPointFlags(points[i]);
         cell.coords = flags == 0 ? gridPoint(converted[i], equalized) : kEmptyCell.coords;
         cell.raw.horizontalAngle = header.horizontalAngle;
         cell.raw.distance = points[i].distance;

@@ -300,6 +300,8 @@ void QLSRawFileReader::deliverConverted(const ColumnBatch& batch, int index, int
         if (preview_ != nullptr)
             drawPreviewPixel(index / previewStep_, j / kPreviewRowStep, converted[j].intensity);
     }
+    columnPointFlags_ = preview_ == nullptr ? &batch.pointFlags[base] : nullptr;
     DoColumnRead2();
+    columnPointFlags_ = nullptr;
     changePhase(rpColumnDone);
 }

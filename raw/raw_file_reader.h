@@ -146,6 +146,10 @@ public:
     QLSStream* temperatureLog = nullptr;  // one line per column of the equalization pass
 
 protected:
+    // In OnColumnRead2 of a read without a preview: CalcPointFlags of each measure of the column,
+    // as the reader computed them; otherwise none.
+    const uint32_t* ColumnPointFlags() const { return columnPointFlags_; }
+
     // For a callback whose output failed: the read stops after the current column and answers
     // code (the first one given).
     void StopRead(int code)
@@ -262,6 +266,7 @@ private:
     // The column the callbacks are handed.
     const __QLSRawFilePoint* columnPoints_ = nullptr;
     const __QLSConvertedPoint* columnConverted_ = nullptr;
+    const uint32_t* columnPointFlags_ = nullptr;
     VerticalAngleCache verticalAngles_;
 
     // Two batches, so that one is converted while the other is delivered.

@@ -47,9 +47,15 @@ public:
                     std::to_string(points[0].distance) + " " + std::to_string(points[kPointsPerColumn - 1].pulseWidth));
     }
     bool OnColumnRead2(const __QLSRawFileDescriptor&, const __QLSRawAdvInfo&, const __QLSRawFileColumnHeader&, int,
-                       const __QLSRawFilePoint*, const Converted* converted) override
+                       const __QLSRawFilePoint* points, const Converted* converted) override
     {
         ++convertedColumns;
+        // The flags handed on are those CalcPointFlags gives now.
+        const uint32_t* flags = ColumnPointFlags();
+        if (flags == nullptr)
+            ++flagMismatches;
+        for (int j = 0; flags != nullptr && j < kPointsPerColumn; ++j)
+            flagMismatches += flags[j] != CalcPointFlags(points[j]);
         note("converted " + hex(converted[kPointsPerColumn / 2].z));
         if (convertedColumns == stopAfterColumns)
             StopRead(kRawReadOutputFailed);
@@ -88,6 +94,7 @@ public:
     int progressCalls = 0;
     int stopAfterColumns = 0;
     int convertedColumns = 0;
+    int flagMismatches = 0;
 
 private:
     bool note(std::string line)
@@ -126,6 +133,7 @@ struct Ending {
 struct Outcome {
     int result;
     int convertedColumns;
+    int flagMismatches;
     std::vector<std::string> trace;
 };
 
@@ -147,7 +155,7 @@ Outcome readOn(const char* threads, const std::string& bytes, uint32_t flags, co
         EXPECT_EQ(trace[trace.size() - 2].substr(trace[trace.size() - 2].size() - 2), ">0");
         trace.resize(trace.size() - 2);
     }
-    return {result, reader.convertedColumns, std::move(trace)};
+    return {result, reader.convertedColumns, reader.flagMismatches, std::move(trace)};
 }
 
 } // namespace
@@ -181,6 +189,8 @@ TEST(RawColumnBatch, OneAndTwoThreadsGiveTheSameCallbacksValuesAndResults)
             const Outcome two = readOn("2", bytes, scan.flags, ending);
             EXPECT_EQ(one.result, two.result);
             EXPECT_EQ(one.convertedColumns, two.convertedColumns);
+            EXPECT_EQ(one.flagMismatches, 0);
+            EXPECT_EQ(two.flagMismatches, 0);
             ASSERT_EQ(one.trace.size(), two.trace.size());
             for (size_t line = 0; line < one.trace.size(); ++line)
                 ASSERT_EQ(one.trace[line], two.trace[line]) << "line " << line;
