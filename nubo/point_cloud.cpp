@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "colour/utf16_text.h"
 #include "nubo/operation_support.h"
+#include "station/utf16_text.h"
 
 namespace {
 
