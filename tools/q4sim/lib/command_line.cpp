@@ -2,6 +2,7 @@
 #include "tools/q4sim/lib/command_line.h"
 
 #include "tools/q4sim/lib/raw_scan_writer.h"
+#include "tools/q4sim/lib/scene_catalogue.h"
 #include "tools/q4sim/lib/station_writer.h"
 
 #include <charconv>
@@ -35,8 +36,12 @@ constexpr const char* kHelp =
     "  --seed S           seed of the failed measures and the noise (default 1)\n"
     "  --invalid F        share of failed measures, spread evenly over no echo, weak echo,\n"
     "                     invalid distance, wrong pulse, too short and too long (default 0)\n"
-    "  --room W,D,H       room size in metres (default 24,18,8)\n"
-    "  --position X,Y,Z   scanner position in the room in metres (default 0.45 W, 0.5 D, 0.4 H)\n"
+    "  --scene NAME       what stands around the scanner: room (default), site (six rooms of\n"
+    "                     different sizes along a corridor, 40 x 28 x 3.4 m, with obstacles) or\n"
+    "                     corridor (1200 x 2.4 x 2.8 m with plain walls)\n"
+    "  --room W,D,H       size of the room scene in metres (default 24,18,8)\n"
+    "  --position X,Y,Z   scanner position in the scene in metres (default in the room 0.45 W,\n"
+    "                     0.5 D, 0.4 H; in the site 20,18.5,1.6; midway along the corridor)\n"
     "  --heading DEG      scanner heading about the vertical, counter-clockwise seen from above:\n"
     "                     the room point X is seen at Rz(-DEG) (X - position) before the tilt\n"
     "                     (default 0)\n"
@@ -95,8 +100,9 @@ struct Options {
     bool picturesGiven = false;
     std::string out;
     StationSettings settings;
+    SceneKind scene = SceneKind::room;
     bool roomGiven = false, positionGiven = false;
-    double room[3] = {24, 18, 8};
+    double room[3] = {};
     double position[3] = {};
 };
 
@@ -145,6 +151,8 @@ const char* applyOption(Options& o, std::string_view option, std::string_view va
         if (!parseNumber(value, share))
             return "--invalid needs a number";
         s.invalid = {share / 6, share / 6, share / 6, share / 6, share / 6, share / 6};
+    } else if (option == "--scene") {
+        return sceneKindFromName(value, o.scene) ? "" : "--scene needs room, site or corridor";
     } else if (option == "--room") {
         o.roomGiven = true;
         return parseList(value, o.room, 3) ? "" : "--room needs three numbers: W,D,H";
@@ -224,12 +232,15 @@ int runCommandLine(int argc, const char* const argv[], std::ostream& out, std::o
         return usage(err, error);
     ScanSettings& scan = o.settings.scan;
     if (o.roomGiven) {
+        if (o.scene != SceneKind::room)
+            return usage(err, "--room sizes only the room scene");
         if (!(o.room[0] > 0 && o.room[1] > 0 && o.room[2] > 0 && o.room[0] <= 10000 && o.room[1] <= 10000 && o.room[2] <= 10000))
             return usage(err, "the room sizes must be above 0 and at most 10000 metres");
         scan.scene = Scene::standardRoom(o.room[0], o.room[1], o.room[2]);
+    } else {
+        scan.scene = makeScene(o.scene);
     }
-    scan.pose.position = o.positionGiven ? Vec3{o.position[0], o.position[1], o.position[2]}
-                                         : Vec3{0.45 * o.room[0], 0.5 * o.room[1], 0.4 * o.room[2]};
+    scan.pose.position = o.positionGiven ? Vec3{o.position[0], o.position[1], o.position[2]} : defaultPosition(o.scene, scan.scene);
     if (const char* error = ScanModel(scan).error())
         return usage(err, error);
     const int result = o.station ? writeStationFile(o.settings, o.out.c_str()) : writeRawScanFile(scan, o.out.c_str());
