@@ -10,7 +10,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 for file in bin/QrlManager bin/qrlconvert lib/libQrlNubo.so lib/libQrlNubo.so.1 include/QrlNubo.h \
     lib/cmake/QrlNubo/QrlNuboConfig.cmake share/applications/qrlmanager.desktop \
-    share/mime/packages/qrlmanager-mime.xml share/man/man1/qrlconvert.1 \
+    share/mime/packages/qrlmanager-mime.xml share/man/man1/qrlconvert.1 share/man/man1/QrlManager.1 \
     share/bash-completion/completions/qrlconvert; do
   [[ -e "$prefix/$file" ]] || { echo "not installed: $file"; exit 1; }
 done
