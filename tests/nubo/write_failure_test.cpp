@@ -91,7 +91,7 @@ TEST(ExportWriteFailure, LasWriterKeepsTheFirstErrorToTheClose)
     const uint64_t whole = 227 + uint64_t{kPoints} * 20;
 
     MemorySink unlimited;
-    auto writer = LASwriteOpener::open(&header, unlimited);
+    auto writer = LASwriteOpener().open(&header, unlimited);
     ASSERT_TRUE(writer);
     EXPECT_EQ(writePoints(*writer, header, kPoints), kPoints);
     EXPECT_TRUE(writer->update_header(&header, true));
@@ -101,12 +101,12 @@ TEST(ExportWriteFailure, LasWriterKeepsTheFirstErrorToTheClose)
 
     // Not even the header fits: nothing to write points into.
     MemorySink tiny(100);
-    EXPECT_EQ(LASwriteOpener::open(&header, tiny), nullptr);
+    EXPECT_EQ(LASwriteOpener().open(&header, tiny), nullptr);
 
     for (uint64_t limit : {uint64_t{300}, whole / 2, whole - 1}) {
         SCOPED_TRACE(limit);
         MemorySink sink(limit);
-        auto limited = LASwriteOpener::open(&header, sink);
+        auto limited = LASwriteOpener().open(&header, sink);
         ASSERT_TRUE(limited);
         // Points are refused from the first block the sink did not take; the last block goes at the close.
         EXPECT_EQ(writePoints(*limited, header, kPoints) < kPoints, limit < kWriterBuffer);

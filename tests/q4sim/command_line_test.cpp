@@ -60,6 +60,8 @@ TEST(CommandLine, BadArgumentsExitWithStatus2AndSayWhy)
         {{"raw", "--out", out, "--passes", "0"}, "--passes needs 1, 2 or 4"},
         {{"station", "--out", out, "--version", "3", "--mode", "6", "--passes", "2"}, "from the scan mode"},
         {{"raw", "--out", out, "--invalid", "1.5"}, "the invalid shares"},
+        {{"raw", "--out", out, "--heading", "north"}, "--heading needs a number of degrees"},
+        {{"raw", "--out", out, "--noise", "-2"}, "the range noise must be 0 to 1000 millimetres"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.args);

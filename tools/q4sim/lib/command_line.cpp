@@ -32,12 +32,17 @@ constexpr const char* kHelp =
     "  --columns N        column records in the file (default 64)\n"
     "  --points M         points per column, 1 to 1000 (default 100)\n"
     "  --passes P         passes per grid column, 1, 2 or 4 (default: the scan mode's)\n"
-    "  --seed S           seed of the failed measures (default 1)\n"
+    "  --seed S           seed of the failed measures and the noise (default 1)\n"
     "  --invalid F        share of failed measures, spread evenly over no echo, weak echo,\n"
     "                     invalid distance, wrong pulse, too short and too long (default 0)\n"
     "  --room W,D,H       room size in metres (default 24,18,8)\n"
     "  --position X,Y,Z   scanner position in the room in metres (default 0.45 W, 0.5 D, 0.4 H)\n"
+    "  --heading DEG      scanner heading about the vertical, counter-clockwise seen from above:\n"
+    "                     the room point X is seen at Rz(-DEG) (X - position) before the tilt\n"
+    "                     (default 0)\n"
     "  --tilt A,B         instrument tilt about X and Y in degrees (default none)\n"
+    "  --noise MM         standard deviation of Gaussian range noise along each ray in\n"
+    "                     millimetres, drawn from the seed (default 0)\n"
     "  --gps LAT,LON,ALT  station position in degrees and metres (default none)\n"
     "  --serial TEXT      instrument serial number (default Q410PS300000)\n"
     "  --name NAME        station name, for the archive's entries (default Station001)\n"
@@ -146,6 +151,16 @@ const char* applyOption(Options& o, std::string_view option, std::string_view va
     } else if (option == "--position") {
         o.positionGiven = true;
         return parseList(value, o.position, 3) ? "" : "--position needs three numbers: X,Y,Z";
+    } else if (option == "--heading") {
+        double degrees;
+        if (!parseNumber(value, degrees))
+            return "--heading needs a number of degrees";
+        s.pose.heading = degrees * std::numbers::pi / 180;
+    } else if (option == "--noise") {
+        double millimetres;
+        if (!parseNumber(value, millimetres))
+            return "--noise needs a number of millimetres";
+        s.rangeNoise = millimetres / 1000;
     } else if (option == "--tilt") {
         double degrees[2];
         if (!parseList(value, degrees, 2))
