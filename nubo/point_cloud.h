@@ -43,6 +43,7 @@ public:
                                               const char16_t* outputFolder,
                                               const NuboProgressCBDef* progress) override;
     HRESULT ExportPointCloudFile_Normal_AsE57(const QrlPointCloudToE57Params* params) override;
+    HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) override;
 
     // Operations beyond the interface's slots. path is UTF-8; camera 'U', 'D' or 'E' (a picture
     // for another letter is read and dropped). 0 or E_FAIL.
@@ -59,6 +60,8 @@ private:
     enum Camera { kCameraU, kCameraD, kCameraE, kCameraCount };
 
     HRESULT loadCalibrationFiles(const QrlLoadCalFilesParams& params);
+    // The LAS export, or with compressed the LAZ export.
+    HRESULT exportLas(const QrlPointCloudToLASParams* params, bool compressed);
     // Creates and keeps the camera's calibration object and loads it, for a non-empty path;
     // whether the load worked.
     bool loadCalibration(Camera camera, const char16_t* path, bool loadMatches);

@@ -185,6 +185,11 @@ public:
     // S_OK, E_INVALIDARG (null params), E_FAIL (no grid open, the file or a picture cannot be
     // written), QRLNUBO_ABORTED.
     virtual HRESULT ExportPointCloudFile_Normal_AsE57(const QrlPointCloudToE57Params* params) = 0;
+    // Writes "<grid file name>.laz": the points ExportPointCloudFile_Normal_AsLAS writes, the
+    // same records compressed as LAZ (chunks of 50 000 points). A failed or stopped export leaves
+    // no file and an earlier one as it was. S_OK, E_INVALIDARG (null params), E_FAIL (no grid
+    // open, the file cannot be created), a write failure (qrlNuboWriteFailure), QRLNUBO_ABORTED.
+    virtual HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) = 0;
 protected:
     ~IQrlStructuredExport() = default;
 };

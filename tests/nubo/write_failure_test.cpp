@@ -119,4 +119,35 @@ TEST(ExportWriteFailure, LasWriterKeepsTheFirstErrorToTheClose)
     }
 }
 
+TEST(ExportWriteFailure, LazWriterFailsOnAFullDiskAtEveryStage)
+{
+    const LASheader header = pointHeader();
+    constexpr int kPoints = 60000;  // two chunks
+    LASwriteOpener opener;
+    opener.set_compressed(true);
+    MemorySink unlimited;
+    auto writer = opener.open(&header, unlimited);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writePoints(*writer, header, kPoints), kPoints);
+    EXPECT_TRUE(writer->update_header(&header, true));
+    EXPECT_TRUE(writer->close());
+    const uint64_t whole = unlimited.bytes().size();
+
+    // Cut in the header, in the first chunk, in the second, in the chunk table at the end.
+    for (uint64_t limit : {uint64_t{300}, whole / 3, whole * 2 / 3, whole - 1}) {
+        SCOPED_TRACE(limit);
+        MemorySink sink(limit);
+        auto limited = opener.open(&header, sink);
+        if (!limited) {
+            EXPECT_LT(limit, 400u);  // not even the header and its records fit
+            continue;
+        }
+        writePoints(*limited, header, kPoints);
+        static_cast<void>(limited->update_header(&header, true));
+        EXPECT_FALSE(limited->close());
+        EXPECT_EQ(limited->error(), ENOSPC);
+        EXPECT_EQ(sink.bytes().size(), limit);
+    }
+}
+
 } // namespace
