@@ -20,8 +20,8 @@ public:
     IQrlPointCloudImp& operator=(const IQrlPointCloudImp&) = delete;
 
     HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
+    ULONG AddRef() override;
+    ULONG Release() override;
     HRESULT LoadCalibrationFiles(const QrlLoadCalFilesParams* params) override;
     HRESULT DestroyCalibrationData() override;
     int32_t CalibrationDataIsLoaded(int32_t both) override;
