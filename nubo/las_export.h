@@ -2,10 +2,10 @@
 // pictures or grey from intensity, levelled on request.
 #pragma once
 
-#include "colour/coloured_grid.h"
-#include "colour/loaded_grid.h"
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
+#include "station/coloured_grid.h"
+#include "station/loaded_grid.h"
 
 #include <string>
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "colour/calibration_file.h"
-#include "colour/coloured_grid.h"
-#include "colour/picture_set.h"
 #include "nubo/grid_loader.h"
 #include "nubo/include/QrlNubo.h"
+#include "station/calibration_file.h"
+#include "station/coloured_grid.h"
+#include "station/picture_set.h"
 
 // IQrlPointCloud comes first, so that its pointer is the object's and its slots keep their
 // places; IQrlStructuredExport is answered by QueryInterface.
@@ -20,8 +20,8 @@ public:
     IQrlPointCloudImp& operator=(const IQrlPointCloudImp&) = delete;
 
     HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
+    ULONG AddRef() override;
+    ULONG Release() override;
     HRESULT LoadCalibrationFiles(const QrlLoadCalFilesParams* params) override;
     HRESULT DestroyCalibrationData() override;
     int32_t CalibrationDataIsLoaded(int32_t both) override;

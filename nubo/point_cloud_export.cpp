@@ -2,12 +2,12 @@
 // next to the grid file or into the caller's folder.
 #include "nubo/point_cloud.h"
 
-#include "colour/utf16_text.h"
 #include "nubo/e57_export.h"
 #include "nubo/export_support.h"
 #include "nubo/las_export.h"
 #include "nubo/operation_support.h"
 #include "nubo/text_export.h"
+#include "station/utf16_text.h"
 
 HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsLAS(const QrlPointCloudToLASParams* params)
 {
