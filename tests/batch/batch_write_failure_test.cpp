@@ -51,6 +51,7 @@ TEST_F(BatchWriteFailure, OutputCutByAFileSizeLimitFailsAndKeepsTheEarlierFile)
         {"Q4S", true, "Station001.q4s", false},  {"XYZI", false, "scan.txt", false},
         {"LAS", true, "Station001.las", true},   {"PTX", true, "Station001.ptx", true},
         {"XYZRGB", true, "Station001.xyz", true}, {"E57", true, "Station001.e57", true},
+        {"LAZ", true, "Station001.laz", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);
