@@ -53,7 +53,7 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
     }
     private_.folder = folder;
     exportScanAndPictures(sourceName);
-    exportCalibrationFiles();
+    calibrated_ = exportCalibrationFiles();
 
     ProgressState& progress = driver_.progress();
     progress.progressStart(true, "Cloud to LAS...");
@@ -95,7 +95,12 @@ CloudExport::Failure CloudExport::runLibrary(IQrlPointCloud& cloud, const std::s
                                            utf16FromUtf8(tempPath(calibrationFiles_[2]))};
     const QrlLoadCalFilesParams calibrationFiles{calibration[0].c_str(), calibration[1].c_str(),
                                                  calibration[2].c_str(), 1};
-    HRESULT result = cloud.LoadCalibrationFiles(&calibrationFiles);
+    // A station scanned without pictures has no calibration files either: it is exported like
+    // one whose pictures see none of its points, grey from intensity. The library is not asked
+    // to load nothing, which it refuses.
+    HRESULT result = S_OK;
+    if (calibrated_)
+        result = cloud.LoadCalibrationFiles(&calibrationFiles);
     if (result != S_OK)
         return resultFailure("loading the calibration files", result);
 
@@ -234,10 +239,10 @@ bool CloudExport::exportCalibrationFiles()
         else if (contains(item.text, "E"))
             names[2] = item.text;
     }
-    bool exported[3] = {};
-    for (int camera = 0; camera < 3; ++camera)
-        exported[camera] = !names[camera].empty() && exportEntries(names[camera]);
-    return (exported[0] && exported[1]) || exported[2];
+    bool anyExported = false;
+    for (const std::string& name : names)
+        anyExported = (!name.empty() && exportEntries(name)) || anyExported;
+    return anyExported;
 }
 
 bool CloudExport::exportEntries(const std::string& entryName)

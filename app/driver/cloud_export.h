@@ -32,7 +32,7 @@ private:
     // The scan and every picture of its station (contents items naming the station) into the
     // private folder.
     void exportScanAndPictures(const std::string& sourceName);
-    // The archive's calibration files; true when both U and D, or E, were exported.
+    // The archive's calibration files; true when any was exported.
     bool exportCalibrationFiles();
     // The contents items of that name, converted into the private folder.
     bool exportEntries(const std::string& entryName);
@@ -56,5 +56,6 @@ private:
     ConverterState& state_;
     OutputTarget private_;  // the private folder, whose files are for the library
     std::array<std::string, 3> calibrationFiles_;  // entry names for cameras U, D, E
+    bool calibrated_ = false;                      // a calibration file was handed over
     std::vector<std::string> exportedPictures_;    // name prefixes of the exported pictures
 };
