@@ -43,6 +43,11 @@ TEST(Campaign, EveryStationStandsClearApartAndSeesAnEarlierOne)
             for (const Vec3& around : {Vec3{0.39, 0, 0}, Vec3{-0.39, 0, 0}, Vec3{0, 0.39, 0}, Vec3{0, -0.39, 0}, Vec3{0, 0, -1.2}})
                 EXPECT_TRUE(scene.isFree(pose.position + around)) << i;
             EXPECT_TRUE(pose.position.z >= 1.3 && pose.position.z <= 1.8);
+            // Nowhere in the corridor may a station see one of its ends.
+            const double range = settings.station.scan.instrument.maximumRange / 1e4;
+            EXPECT_TRUE(kind != SceneKind::corridor ||
+                        (pose.position.x - scene.roomMin.x > range && scene.roomMax.x - pose.position.x > range))
+                << pose.position.x;
             EXPECT_TRUE(pose.tilted && std::fabs(pose.aboutX) <= 2 * std::numbers::pi / 180 + 1e-12 &&
                         std::fabs(pose.aboutY) <= 2 * std::numbers::pi / 180 + 1e-12);
             double bestShare = i == 0 ? 1 : 0;

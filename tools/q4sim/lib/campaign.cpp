@@ -151,7 +151,9 @@ const char* placeStations(const CampaignSettings& settings, const Scene& scene, 
 {
     placed.clear();
     Random random = Random::forItem(settings.seed, kPlacementStream, 0);
-    const Vec3 size = scene.roomMax - scene.roomMin;
+    Vec3 areaMin, areaMax;
+    stationArea(settings.sceneKind, scene, areaMin, areaMax);
+    const Vec3 size = areaMax - areaMin;
     const auto spacing = [&](const Vec3& at) {
         double nearest = INFINITY;
         for (const PlacedStation& other : placed)
@@ -167,14 +169,15 @@ const char* placeStations(const CampaignSettings& settings, const Scene& scene, 
             const PlacedStation* anchor = i == 0 ? nullptr : &placed[random.below(uint64_t(i))];
             Vec3 at;
             if (!anchor) {
-                at = {scene.roomMin.x + size.x * random.uniform(), scene.roomMin.y + size.y * random.uniform(), 0};
+                at = {areaMin.x + size.x * random.uniform(), areaMin.y + size.y * random.uniform(), 0};
             } else {
                 const double r = kMinSpacing + (kMaxSpacing - kMinSpacing) * random.uniform(), a = 2 * kPi * random.uniform();
                 at = {anchor->pose.position.x + r * std::cos(a), anchor->pose.position.y + r * std::sin(a), 0};
             }
             at.z = scene.roomMin.z + kLowestHeight + kHeightSpread * random.uniform();
             at = {roundedTo(at.x, 0.001), roundedTo(at.y, 0.001), roundedTo(at.z, 0.001)};
-            if (!standsClear(scene, at) || spacing(at) < kMinSpacing ||
+            if (at.x < areaMin.x || at.x > areaMax.x || at.y < areaMin.y || at.y > areaMax.y || !standsClear(scene, at) ||
+                spacing(at) < kMinSpacing ||
                 (anchor && sharedView(scene, settings.station.scan, at, anchor->pose.position) < kMinShare))
                 continue;
             if (candidates++ == 0 || spacing(at) > spacing(best))
