@@ -66,6 +66,10 @@ void ProgressDisplay::written(size_t, const OutputRecord& output)
 void ProgressDisplay::finished(size_t job, const InputResult& result)
 {
     running_.erase(job);
+    if (result.stopped) {
+        ++stopped_;
+        return;
+    }
     ++done_;
     if (result.failed())
         ++failedInputs_;
@@ -94,6 +98,8 @@ std::string ProgressDisplay::totalLine() const
     std::string line = std::to_string(done_) + "/" + std::to_string(jobs_.size()) + " done";
     if (failedInputs_ > 0)
         line += ", " + std::to_string(failedInputs_) + " failed";
+    if (stopped_ > 0)
+        line += ", " + std::to_string(stopped_) + " stopped";
     line += ", " + minutesAndSeconds(elapsed) + " elapsed";
     if (completed > 0.05 && done_ < jobs_.size())
         line += ", about " + minutesAndSeconds(elapsed * (static_cast<double>(jobs_.size()) - completed) / completed) +
@@ -103,7 +109,7 @@ std::string ProgressDisplay::totalLine() const
 
 void ProgressDisplay::drawBlock()
 {
-    if (running_.empty() && done_ == jobs_.size()) {
+    if (running_.empty() && (done_ == jobs_.size() || stopped_ > 0)) {
         std::fprintf(errors_, "%s\n", totalLine().c_str());
         std::fflush(errors_);
         live_ = false; // the last total stays on the screen
