@@ -20,8 +20,9 @@
 
 namespace {
 
-// A run that could not do what it was asked says so in its exit status: 1 when an item failed,
-// 2 when the command line named nothing that can be converted.
+// A run that could not do what it was asked says so in its exit status: 1 when an item failed
+// (a missing or unreadable file among them) or the output folder cannot be used, 2 when the
+// command line names a file of no known type or an unknown format.
 constexpr int exitItemFailed = 1;
 constexpr int exitUsage = 2;
 
@@ -30,13 +31,16 @@ constexpr const char* kUsage =
     "\n"
     "Without arguments the window opens; with one FILE the window opens with it listed.\n"
     "With a FILE and an OUTPUT_FOLDER the file is converted without a window:\n"
-    "  FORMAT  Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS or PTX, any case (default LAS)\n"
+    "  FORMAT  Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, PTX or E57, any case (default LAS)\n"
+    "  XYZ and XYZI are in the scanner's own frame; the other point lists are levelled by its tilt.\n"
     "  /support, -support   support mode (temperature logs, pulse-width parameter editor)\n"
     "  -h, --help, /?       this text\n"
     "  --version            the program's version\n"
     "\n"
     "Many stations, several formats, in parallel: qrlconvert --help.\n"
-    "Exit status of a conversion: 0 converted, 1 an item failed, 2 nothing to convert.\n";
+    "Exit status of a conversion: 0 converted; 1 an item failed (a missing or unreadable file\n"
+    "among them) or the output folder cannot be used; 2 a file of no known type or an unknown\n"
+    "FORMAT.\n";
 
 int runBatch(const std::vector<std::string>& arguments)
 {

@@ -5,6 +5,7 @@
 #include "app/driver/interruption.h"
 #include "app/cli/json_report.h"
 #include "app/cli/progress_display.h"
+#include "app/cli/station_info.h"
 #include "app/cli/station_pool.h"
 #include "app/driver/gps_coords.h"
 #include "app/driver/output_names.h"
@@ -97,6 +98,26 @@ private:
     std::string folder_;
 };
 
+// --info: the facts of every station found, as text on standard output or as JSON.
+int printStationInfo(const InputSearch& search, const CliOptions& options)
+{
+    const std::vector<StationInfo> infos = readStationInfos(search.files);
+    bool anyFailed = !search.errors.empty();
+    for (const StationInfo& info : infos) {
+        if (!info.error.empty()) {
+            reportError({kErrorInput, info.input, info.error, {}, {}});
+            anyFailed = true;
+        }
+    }
+    if (options.jsonReport.empty()) {
+        std::fputs(stationInfoText(infos).c_str(), stdout);
+    } else if (!writeReport(options.jsonReport, stationInfoJson(infos))) {
+        reportError({"report", options.jsonReport, "the facts cannot be written", {}, {}});
+        anyFailed = true;
+    }
+    return anyFailed ? exitSomeFailed : 0;
+}
+
 int workerCount(const CliOptions& options, size_t inputs)
 {
     int workers = options.jobs;
@@ -132,6 +153,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qrlconvert: nothing to convert\n");
         return exitUsage;
     }
+    if (options.info)
+        return printStationInfo(search, options);
     if (options.listInputs) {
         for (const std::string& file : search.files)
             std::printf("%s\n", file.c_str());

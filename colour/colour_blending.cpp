@@ -4,8 +4,8 @@
 #include "colour/colour_blending.h"
 
 #include "colour/lab_colour.h"
-#include "colour/picture_set.h"
 #include "platform/thread_pool.h"
+#include "station/picture_set.h"
 
 #include <algorithm>
 #include <array>

@@ -4,14 +4,14 @@
 #pragma once
 
 #include "colour/colour_samples.h"
-#include "colour/coloured_grid.h"
+#include "station/coloured_grid.h"
 
 #include <vector>
 
 // A picture as the final passes need it: its size and the statistics they write.
 struct TSampledPicture {
     int width = 0, height = 0;
-    double* statistics = nullptr;  // TPictureStatistic order (colour/picture_set.h)
+    double* statistics = nullptr;  // TPictureStatistic order (station/picture_set.h)
 };
 
 // Clears every picture's statistics and fills them from its samples, each weighted by one over

@@ -5,7 +5,8 @@
 #include "colour/colour_blending.h"
 #include "colour/colour_samples.h"
 #include "colour/picture_projection.h"
-#include "colour/utf16_text.h"
+#include "station/picture_file_name.h"
+#include "station/utf16_text.h"
 
 #include <cmath>
 #include <string_view>
@@ -75,7 +76,7 @@ HRESULT projectAll(const TColourisation& job, TColourSamples& samples)
                 return QRLNUBO_ABORTED;
             const TImageRecord& record = set[j];
             QRLNUBO_DECODEDFILENAME name;
-            const HRESULT decoded = qrlNuboDecodeFileName(nuboUtf8ToUtf16(record.path.c_str()).c_str(), &name);
+            const HRESULT decoded = nuboDecodePictureName(nuboUtf8ToUtf16(record.path.c_str()).c_str(), &name);
             if (decoded != S_OK)
                 return decoded;
             TPictureCamera pictureCamera;

@@ -3,11 +3,11 @@
 // plain averages or a colour transfer onto a reference picture.
 #pragma once
 
-#include "colour/calibration_file.h"
-#include "colour/coloured_grid.h"
-#include "colour/loaded_grid.h"
-#include "colour/picture_set.h"
 #include "nubo/include/QrlNubo.h"
+#include "station/calibration_file.h"
+#include "station/coloured_grid.h"
+#include "station/loaded_grid.h"
+#include "station/picture_set.h"
 
 #include <string>
 

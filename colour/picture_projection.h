@@ -3,11 +3,11 @@
 // every point the picture sees a colour sample.
 #pragma once
 
-#include "colour/calibration_file.h"
 #include "colour/colour_samples.h"
-#include "colour/loaded_grid.h"
-#include "colour/ole_image.h"
 #include "mtxlib/gen_mtx.h"
+#include "station/calibration_file.h"
+#include "station/loaded_grid.h"
+#include "station/ole_image.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,11 +4,11 @@
 // header forms, calibration files, developed pictures in every format, and settings files.
 #include "camera/camera_raw_header.h"
 #include "camera/image_process.h"
-#include "colour/ole_image.h"
 #include "core/qls_memory_stream.h"
 #include "grid/raw_to_grid.h"
 #include "platform/picture_files.h"
 #include "raw/raw_file_reader.h"
+#include "station/ole_image.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 #include "tools/q4sim/lib/station_writer.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/qls_file_stream.h"
-#include "grid/grid_layout.h"
 #include "grid/grid_writer.h"
+#include "grid/layout/grid_layout.h"
 #include "raw/raw_file_reader.h"
 
 #include <cstdint>

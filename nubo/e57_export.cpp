@@ -3,7 +3,7 @@
 #include "nubo/e57_export.h"
 
 #include "e57/e57_writer.h"
-#include "grid/grid_layout.h"
+#include "grid/layout/grid_layout.h"
 #include "nubo/e57_pictures.h"
 #include "nubo/export_support.h"
 #include "platform/file_io.h"

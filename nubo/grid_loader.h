@@ -2,11 +2,11 @@
 // descriptor checks, the normal point grid with its bounds, the tilt vector, serial and GPS.
 #pragma once
 
-#include "colour/loaded_grid.h"
-#include "grid/grid_layout.h"
+#include "grid/layout/grid_layout.h"
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
 #include "platform/file_io.h"
+#include "station/loaded_grid.h"
 
 #include <cstdint>
 #include <optional>

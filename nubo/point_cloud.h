@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "colour/calibration_file.h"
-#include "colour/coloured_grid.h"
-#include "colour/picture_set.h"
 #include "nubo/grid_loader.h"
 #include "nubo/include/QrlNubo.h"
+#include "station/calibration_file.h"
+#include "station/coloured_grid.h"
+#include "station/picture_set.h"
 
 // IQrlPointCloud comes first, so that its pointer is the object's and its slots keep their
 // places; IQrlStructuredExport is answered by QueryInterface.
@@ -20,8 +20,8 @@ public:
     IQrlPointCloudImp& operator=(const IQrlPointCloudImp&) = delete;
 
     HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
+    ULONG AddRef() override;
+    ULONG Release() override;
     HRESULT LoadCalibrationFiles(const QrlLoadCalFilesParams* params) override;
     HRESULT DestroyCalibrationData() override;
     int32_t CalibrationDataIsLoaded(int32_t both) override;
@@ -43,6 +43,7 @@ public:
                                               const char16_t* outputFolder,
                                               const NuboProgressCBDef* progress) override;
     HRESULT ExportPointCloudFile_Normal_AsE57(const QrlPointCloudToE57Params* params) override;
+    HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) override;
 
     // Operations beyond the interface's slots. path is UTF-8; camera 'U', 'D' or 'E' (a picture
     // for another letter is read and dropped). 0 or E_FAIL.
@@ -59,6 +60,8 @@ private:
     enum Camera { kCameraU, kCameraD, kCameraE, kCameraCount };
 
     HRESULT loadCalibrationFiles(const QrlLoadCalFilesParams& params);
+    // The LAS export, or with compressed the LAZ export.
+    HRESULT exportLas(const QrlPointCloudToLASParams* params, bool compressed);
     // Creates and keeps the camera's calibration object and loads it, for a non-empty path;
     // whether the load worked.
     bool loadCalibration(Camera camera, const char16_t* path, bool loadMatches);

@@ -2,8 +2,8 @@
 #include "nubo/point_cloud.h"
 
 #include "colour/colouriser.h"
-#include "colour/utf16_text.h"
 #include "nubo/operation_support.h"
+#include "station/utf16_text.h"
 
 #include <new>
 

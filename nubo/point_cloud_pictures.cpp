@@ -3,10 +3,10 @@
 #include "nubo/point_cloud.h"
 
 #include "colour/rectify.h"
-#include "colour/utf16_text.h"
 #include "nubo/operation_support.h"
 #include "platform/file_system.h"
 #include "platform/thread_pool.h"
+#include "station/utf16_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 // or a PTX file that keeps every grid cell.
 #pragma once
 
-#include "colour/coloured_grid.h"
-#include "colour/loaded_grid.h"
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
 #include "platform/buffered_writer.h"
+#include "station/coloured_grid.h"
+#include "station/loaded_grid.h"
 
 #include <cstdint>
 #include <string>

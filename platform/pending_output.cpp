@@ -6,9 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -16,8 +13,8 @@ namespace {
 
 bool exists(const std::string& path)
 {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
+    PathKind kind = PathKind::Missing;
+    return examinePath(path.c_str(), kind) != 0 || kind != PathKind::Missing;
 }
 
 int errorOr(int fallback) { return errno != 0 ? errno : fallback; }
@@ -73,7 +70,7 @@ int PendingOutput::create(const std::string& finalPath)
     const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate =
-            folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+            folder + "." + name + "." + std::to_string(processId()) + "-" + std::to_string(counter++) + ".part";
         const int file = openFile(candidate.c_str(), Access::Write, Creation::CreateNew);
         if (file != invalidFile) {
             closeFile(file);
@@ -95,11 +92,11 @@ int PendingOutput::commit(Replace replace)
     std::string backup;
     if (replace == Replace::KeepBackup && exists(final_))
         error = moveToBackup(final_, backup);
-    if (error == 0 && ::rename(temporary_.c_str(), final_.c_str()) != 0) {
+    if (error == 0 && replaceFile(temporary_.c_str(), final_.c_str()) != 0) {
         error = errorOr(EIO);
         // The earlier output goes back under its name.
         if (!backup.empty())
-            ::rename(backup.c_str(), final_.c_str());
+            replaceFile(backup.c_str(), final_.c_str());
     }
     if (error != 0) {
         discard();
@@ -112,7 +109,7 @@ int PendingOutput::commit(Replace replace)
 void PendingOutput::discard()
 {
     if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+        deleteFile(temporary_.c_str());
     temporary_.clear();
 }
 

@@ -20,7 +20,7 @@ _qrlconvert()
     esac
     if [[ $current == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output -f --formats --layout --pictures --no-gps --no-tilt
-            --support --overwrite --keep-existing -r --recursive -j --jobs --json -n --dry-run --list-inputs
+            --support --overwrite --keep-existing -r --recursive -j --jobs --json -n --dry-run --list-inputs --info
             -q --quiet -v --verbose -h --help --version" -- "$current")
         return
     fi

@@ -30,6 +30,7 @@ struct CliOptions {
     std::string jsonReport; // "-" for standard output
     bool dryRun = false;
     bool listInputs = false;
+    bool info = false; // the stations' facts instead of a conversion
     bool help = false;
     bool version = false;
 };

@@ -2,7 +2,7 @@
 #include "app/cli/output_points.h"
 
 #include "app/driver/text_case.h"
-#include "grid/grid_layout.h"
+#include "grid/layout/grid_layout.h"
 
 #include <algorithm>
 #include <charconv>

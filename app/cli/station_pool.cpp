@@ -79,7 +79,7 @@ void readEvents(RunningWorker& worker, InputResult& result, PoolWatcher& watcher
 
 // Everything a worker may have left behind, also when it was killed: its temporary folder, and
 // the temporary outputs and library folders under its process id beside the final ones
-// (".name.<pid>-<n>.part", ".QrlManager-export.<pid>-XXXXXX").
+// (".name.<pid>-<n>.part", ".QrlManager-export.<pid>-<n>").
 void removeLeftovers(const RunningWorker& worker, const StationJob& job)
 {
     std::error_code error;

@@ -1,6 +1,7 @@
 // The station worker: a converter host that turns the driver's reports into event lines.
 #include "app/cli/station_worker.h"
 
+#include "app/cli/input_progress.h"
 #include "app/cli/input_result.h"
 #include "app/driver/interruption.h"
 #include "app/cli/output_points.h"
@@ -41,7 +42,7 @@ private:
 // Answers as batch mode does (the overwrite decision is preset for --keep-existing) and reports.
 class WorkerHost : public ConverterHost {
 public:
-    explicit WorkerHost(EventWriter& events) : events_(events) {}
+    WorkerHost(EventWriter& events, InputProgress progress) : events_(events), progress_(std::move(progress)) {}
 
     std::string ChooseFolder(const std::string& initialFolder) override { return initialFolder; }
     int QueryOverwrite(const std::string&) override { return owYes; }
@@ -59,13 +60,15 @@ public:
         events_.send({kEventFailed, {item, what, codes.write ? kErrorWrite : kErrorConversion, numberOrEmpty(codes.result),
                                      numberOrEmpty(codes.systemError)}});
     }
+    // The input's one figure, not the stage's bar, which starts again with every stage.
     void ShowProgress(const ProgressPanel& panel) override
     {
-        if (panel.position == shownPosition_ && panel.label == shownLabel_)
+        const int position = progress_.update(panel.position, panel.label);
+        if (position == shownPosition_ && panel.label == shownLabel_)
             return;
-        shownPosition_ = panel.position;
+        shownPosition_ = position;
         shownLabel_ = panel.label;
-        events_.send({kEventProgress, {std::to_string(panel.position), panel.label}});
+        events_.send({kEventProgress, {std::to_string(position), panel.label}});
     }
     void OutputWritten(const std::string& path, bool pointCloud) override
     {
@@ -79,6 +82,7 @@ public:
 
 private:
     EventWriter& events_;
+    InputProgress progress_;
     std::string shownLabel_;
     int shownPosition_ = -1;
 };
@@ -120,13 +124,19 @@ bool convertStation(const StationJob& job, const CliOptions& options, int eventF
     }
     ConverterState state;
     FileLists lists;
-    WorkerHost host(events);
     if (lists.AddItem(job.input, -1) < 0) {
         events.send({kEventFailed, {job.input, "not a file type that can be converted"}});
         return true;
     }
     lists.selectMain(0, false);
     state.options = converterOptionsFor(options);
+    std::vector<std::string> entries;
+    for (const ListItem& item : lists.contentsList().items())
+        entries.push_back(item.text);
+    if (entries.empty())
+        entries.push_back(fileNameOf(job.input));
+    WorkerHost host(events, InputProgress(planStages(entries, requestedCloudFormats(state.options),
+                                                     state.options.writePictures)));
     // Batch mode replaces without asking; keeping existing outputs is a "no to all" given at
     // the start of the run.
     state.batchMode = options.existing != ExistingOutputs::Keep;

@@ -10,13 +10,14 @@
 #include "core/qls_file_stream.h"
 #include "platform/buffered_writer.h"
 #include "platform/file_system.h"
+#include "platform/last_error.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <array>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -42,17 +43,22 @@ CloudExport::Failure writeFailure(const std::string& path, int error, int64_t re
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // A hidden folder of this process in outputFolder, with a trailing delimiter; empty, with the
-// system's error number, when none can be made. Named ".QrlManager-export.<pid>-XXXXXX", so that
+// system's error number, when none can be made. Named ".QrlManager-export.<pid>-<n>", so that
 // qrlconvert finds what a killed worker left by its process id.
 std::string makeStagingFolder(const std::string& outputFolder, int& error)
 {
-    std::string pattern =
-        withTrailingDelimiter(outputFolder) + ".QrlManager-export." + std::to_string(::getpid()) + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        error = errno;
-        return {};
+    static std::atomic<unsigned> counter{0};
+    const std::string stem =
+        withTrailingDelimiter(outputFolder) + ".QrlManager-export." + std::to_string(platform::processId()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string folder = stem + std::to_string(counter++);
+        if (platform::createFolder(folder.c_str()) == 0)
+            return withTrailingDelimiter(folder);
+        error = platform::lastError();
+        if (error != EEXIST)
+            break;
     }
-    return withTrailingDelimiter(pattern);
+    return {};
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "app/driver/output_names.h"
 #include "core/qls_file_stream.h"
-#include "grid/grid_layout.h"
+#include "grid/layout/grid_layout.h"
 #include "platform/pending_output.h"
 #include "platform/recorded_value_text.h"
 

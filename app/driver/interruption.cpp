@@ -17,14 +17,12 @@ void noteSignal(int signal)
 
 } // namespace
 
+// std::signal rather than sigaction, so that the Windows build has the same handler; glibc's
+// keeps the handler installed and restarts interrupted system calls, as SA_RESTART did.
 void watchInterruptions()
 {
-    struct sigaction action = {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGINT, noteSignal);
+    std::signal(SIGTERM, noteSignal);
 }
 
 int interruptionSignal() { return firstSignal; }

@@ -20,10 +20,9 @@ bool PicturesAhead::start(const std::string& archivePath, std::vector<Entry> ent
     stop();
     if (entries.empty())
         return false;
-    std::string pattern = platform::tempFolder() + "/QrlManager-pictures-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
+    folder_ = platform::createTempFolder("QrlManager-pictures-");
+    if (folder_.empty())
         return false;
-    folder_ = pattern;
     archivePath_ = archivePath;
     entries_ = std::move(entries);
     states_.assign(entries_.size(), State::Waiting);

@@ -28,7 +28,7 @@ struct BatchOverrides : ::testing::Test {
         const fs::path original(QRL_MANAGER_PATH);
         program = programFolder.file("QrlManager");
         fs::copy_file(original, program);
-        fs::copy_file(original.parent_path() / "libQrlNubo.so", programFolder.file("libQrlNubo.so"));
+        fs::copy_file(original.parent_path() / "libQrlNubo.so.1", programFolder.file("libQrlNubo.so.1"));
         serialFolder = programFolder.file(std::string("DataOverrides/") + kSerial);
         fs::create_directories(serialFolder);
     }

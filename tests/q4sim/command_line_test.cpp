@@ -60,6 +60,11 @@ TEST(CommandLine, BadArgumentsExitWithStatus2AndSayWhy)
         {{"raw", "--out", out, "--passes", "0"}, "--passes needs 1, 2 or 4"},
         {{"station", "--out", out, "--version", "3", "--mode", "6", "--passes", "2"}, "from the scan mode"},
         {{"raw", "--out", out, "--invalid", "1.5"}, "the invalid shares"},
+        {{"raw", "--out", out, "--heading", "north"}, "--heading needs a number of degrees"},
+        {{"raw", "--out", out, "--noise", "-2"}, "the range noise must be 0 to 1000 millimetres"},
+        {{"raw", "--out", out, "--scene", "garden"}, "--scene needs room, site or corridor"},
+        {{"raw", "--out", out, "--scene", "site", "--room", "10,8,4"}, "--room sizes only the room scene"},
+        {{"raw", "--out", out, "--scene", "site", "--position", "20,11,1.5"}, "the scanner must stand inside the room"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.args);

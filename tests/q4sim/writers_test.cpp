@@ -53,6 +53,18 @@ TEST(RawScanWriter, TheSameSeedGivesTheSameBytesAndAnotherSeedOthers)
     // Only the measures depend on the seed: header, descriptor and instrument are alike.
     const size_t head = 8 + 256 + 16 + 16128;
     EXPECT_EQ(first.substr(0, head), rawBytes(smallScan(6)).substr(0, head));
+
+    // A turned, noisy scan is just as repeatable, and its noise follows the seed.
+    const auto turnedNoisy = [](uint64_t seed) {
+        ScanSettings settings = smallScan(seed);
+        settings.pose.heading = 2.1;
+        settings.rangeNoise = 0.002;
+        return settings;
+    };
+    const std::string noisy = rawBytes(turnedNoisy(5));
+    EXPECT_EQ(noisy, rawBytes(turnedNoisy(5)));
+    EXPECT_NE(noisy, rawBytes(turnedNoisy(6)));
+    EXPECT_NE(noisy, first);
 }
 
 TEST(RawScanWriter, RefusesBadSettingsAndReportsAFailingStream)

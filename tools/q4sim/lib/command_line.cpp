@@ -2,6 +2,7 @@
 #include "tools/q4sim/lib/command_line.h"
 
 #include "tools/q4sim/lib/raw_scan_writer.h"
+#include "tools/q4sim/lib/scene_catalogue.h"
 #include "tools/q4sim/lib/station_writer.h"
 
 #include <charconv>
@@ -32,12 +33,21 @@ constexpr const char* kHelp =
     "  --columns N        column records in the file (default 64)\n"
     "  --points M         points per column, 1 to 1000 (default 100)\n"
     "  --passes P         passes per grid column, 1, 2 or 4 (default: the scan mode's)\n"
-    "  --seed S           seed of the failed measures (default 1)\n"
+    "  --seed S           seed of the failed measures and the noise (default 1)\n"
     "  --invalid F        share of failed measures, spread evenly over no echo, weak echo,\n"
     "                     invalid distance, wrong pulse, too short and too long (default 0)\n"
-    "  --room W,D,H       room size in metres (default 24,18,8)\n"
-    "  --position X,Y,Z   scanner position in the room in metres (default 0.45 W, 0.5 D, 0.4 H)\n"
+    "  --scene NAME       what stands around the scanner: room (default), site (six rooms of\n"
+    "                     different sizes along a corridor, 40 x 28 x 3.4 m, with obstacles) or\n"
+    "                     corridor (1200 x 2.4 x 2.8 m with plain walls)\n"
+    "  --room W,D,H       size of the room scene in metres (default 24,18,8)\n"
+    "  --position X,Y,Z   scanner position in the scene in metres (default in the room 0.45 W,\n"
+    "                     0.5 D, 0.4 H; in the site 20,18.5,1.6; midway along the corridor)\n"
+    "  --heading DEG      scanner heading about the vertical, counter-clockwise seen from above:\n"
+    "                     the room point X is seen at Rz(-DEG) (X - position) before the tilt\n"
+    "                     (default 0)\n"
     "  --tilt A,B         instrument tilt about X and Y in degrees (default none)\n"
+    "  --noise MM         standard deviation of Gaussian range noise along each ray in\n"
+    "                     millimetres, drawn from the seed (default 0)\n"
     "  --gps LAT,LON,ALT  station position in degrees and metres (default none)\n"
     "  --serial TEXT      instrument serial number (default Q410PS300000)\n"
     "  --name NAME        station name, for the archive's entries (default Station001)\n"
@@ -90,8 +100,9 @@ struct Options {
     bool picturesGiven = false;
     std::string out;
     StationSettings settings;
+    SceneKind scene = SceneKind::room;
     bool roomGiven = false, positionGiven = false;
-    double room[3] = {24, 18, 8};
+    double room[3] = {};
     double position[3] = {};
 };
 
@@ -140,12 +151,24 @@ const char* applyOption(Options& o, std::string_view option, std::string_view va
         if (!parseNumber(value, share))
             return "--invalid needs a number";
         s.invalid = {share / 6, share / 6, share / 6, share / 6, share / 6, share / 6};
+    } else if (option == "--scene") {
+        return sceneKindFromName(value, o.scene) ? "" : "--scene needs room, site or corridor";
     } else if (option == "--room") {
         o.roomGiven = true;
         return parseList(value, o.room, 3) ? "" : "--room needs three numbers: W,D,H";
     } else if (option == "--position") {
         o.positionGiven = true;
         return parseList(value, o.position, 3) ? "" : "--position needs three numbers: X,Y,Z";
+    } else if (option == "--heading") {
+        double degrees;
+        if (!parseNumber(value, degrees))
+            return "--heading needs a number of degrees";
+        s.pose.heading = degrees * std::numbers::pi / 180;
+    } else if (option == "--noise") {
+        double millimetres;
+        if (!parseNumber(value, millimetres))
+            return "--noise needs a number of millimetres";
+        s.rangeNoise = millimetres / 1000;
     } else if (option == "--tilt") {
         double degrees[2];
         if (!parseList(value, degrees, 2))
@@ -209,12 +232,15 @@ int runCommandLine(int argc, const char* const argv[], std::ostream& out, std::o
         return usage(err, error);
     ScanSettings& scan = o.settings.scan;
     if (o.roomGiven) {
+        if (o.scene != SceneKind::room)
+            return usage(err, "--room sizes only the room scene");
         if (!(o.room[0] > 0 && o.room[1] > 0 && o.room[2] > 0 && o.room[0] <= 10000 && o.room[1] <= 10000 && o.room[2] <= 10000))
             return usage(err, "the room sizes must be above 0 and at most 10000 metres");
         scan.scene = Scene::standardRoom(o.room[0], o.room[1], o.room[2]);
+    } else {
+        scan.scene = makeScene(o.scene);
     }
-    scan.pose.position = o.positionGiven ? Vec3{o.position[0], o.position[1], o.position[2]}
-                                         : Vec3{0.45 * o.room[0], 0.5 * o.room[1], 0.4 * o.room[2]};
+    scan.pose.position = o.positionGiven ? Vec3{o.position[0], o.position[1], o.position[2]} : defaultPosition(o.scene, scan.scene);
     if (const char* error = ScanModel(scan).error())
         return usage(err, error);
     const int result = o.station ? writeStationFile(o.settings, o.out.c_str()) : writeRawScanFile(scan, o.out.c_str());

@@ -1,7 +1,7 @@
 // Calibration files: fields read back from a hand-made file, distortion coefficient lists,
 // refusals of malformed files, the camera matrices, the reprojection check, and a file as the
 // synthetic scanner writes it.
-#include "colour/calibration_file.h"
+#include "station/calibration_file.h"
 
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include "colour/colour_blending.h"
 
 #include "colour/lab_colour.h"
-#include "colour/picture_set.h"
+#include "station/picture_set.h"
 
 #include <gtest/gtest.h>
 

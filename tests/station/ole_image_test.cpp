@@ -1,6 +1,6 @@
 // The library's picture: pixel packing and bounds for both depths, decoding with the quarter
 // turns, the whole-picture adjustments, BMP writing read back by the decoder, refusals.
-#include "colour/ole_image.h"
+#include "station/ole_image.h"
 
 #include "platform/file_io.h"
 #include "platform/picture_files.h"

@@ -1,5 +1,5 @@
 // Windows BMP writing for the library's pictures.
-#include "colour/bmp_writer.h"
+#include "station/bmp_writer.h"
 
 #include "platform/buffered_writer.h"
 #include "platform/file_io.h"

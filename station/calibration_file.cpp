@@ -1,8 +1,9 @@
 // Camera calibration files read with tinyxml2, and the camera matrices built from them.
-#include "colour/calibration_file.h"
+#include "station/calibration_file.h"
 
-#include "colour/utf16_text.h"
 #include "mtxlib/axis_rotation.h"
+#include "station/picture_file_name.h"
+#include "station/utf16_text.h"
 
 #include <tinyxml2.h>
 
@@ -128,9 +129,9 @@ HRESULT TQrlCalibrationFile::QueryInterface(const GUID&, void** out)
     return E_NOINTERFACE;
 }
 
-uint32_t TQrlCalibrationFile::AddRef() { return uint32_t(++refCount); }
+ULONG TQrlCalibrationFile::AddRef() { return uint32_t(++refCount); }
 
-uint32_t TQrlCalibrationFile::Release()
+ULONG TQrlCalibrationFile::Release()
 {
     const int32_t count = --refCount;
     if (count == 0)
@@ -190,7 +191,7 @@ bool TQrlCalibrationFile::load(const char16_t* path, bool loadMatches,
     if (!readMatrix4x4(*placement, modelToCamera))
         return false;
 
-    if (qrlNuboDecodeFileName(nuboUtf8ToUtf16(refImageName).c_str(), &refImage) != S_OK &&
+    if (nuboDecodePictureName(nuboUtf8ToUtf16(refImageName).c_str(), &refImage) != S_OK &&
         !acceptUndecodableReference)
         return false;
 

@@ -1,6 +1,6 @@
 // Whole-picture statistics and adjustments of the library's picture: luminance averages,
 // brightness, contrast and gamma.
-#include "colour/ole_image.h"
+#include "station/ole_image.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // by which the exporters and the colourisation tell a valid point.
 #pragma once
 
-#include "grid/grid_layout.h"
+#include "grid/layout/grid_layout.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // The library's picture: decoding into the bottom-up raster, quarter turns and pixel access.
-#include "colour/ole_image.h"
+#include "station/ole_image.h"
 
-#include "colour/bmp_writer.h"
 #include "platform/picture_files.h"
+#include "station/bmp_writer.h"
 
 #include <new>
 #include <utility>

@@ -1,6 +1,6 @@
 // Grid file records: initial values and little-endian coding. A record is copied whole, then
 // its numeric fields are rewritten element by element in the other byte order where needed.
-#include "grid/grid_layout.h"
+#include "grid/layout/grid_layout.h"
 
 #include "platform/little_endian.h"
 

@@ -1,5 +1,5 @@
 // Conversions between the UTF-16 of the library boundary and the UTF-8 of paths and file texts.
-#include "colour/utf16_text.h"
+#include "station/utf16_text.h"
 
 namespace {
 

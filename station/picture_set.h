@@ -2,8 +2,8 @@
 // camera, for the pictures as taken and for their rectified copies.
 #pragma once
 
-#include "colour/ole_image.h"
 #include "mtxlib/gen_mtx.h"
+#include "station/ole_image.h"
 
 #include <memory>
 #include <string>
