@@ -20,7 +20,7 @@ HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsLAS(const QrlPointCloud
         const std::string path = nuboExportPath(grid_.Path(), nuboUtf16ToUtf8(params->OutputFolder), ".las");
         const TLasExportOptions options{params->IncludeColor != 0, params->IntensityAsColor != 0,
                                         params->ApplyTilt != 0};
-        return nuboExportLas(*grid, colouredGrid_.get(), grid_.Tilt(), options, path, params->Progress);
+        return nuboExportLas(workers_, *grid, colouredGrid_.get(), grid_.Tilt(), options, path, params->Progress);
     });
 }
 
@@ -35,7 +35,7 @@ HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsXYZ(int32_t format, int
         return E_FAIL;
     return answerWithoutThrowing([&] {
         const std::string path = nuboExportPath(grid_.Path(), nuboUtf16ToUtf8(outputFolder), ".xyz");
-        return nuboExportText(*grid, colouredGrid_.get(), grid_.Tilt(), format, applyTilt != 0, path, progress);
+        return nuboExportText(workers_, *grid, colouredGrid_.get(), grid_.Tilt(), format, applyTilt != 0, path, progress);
     });
 }
 

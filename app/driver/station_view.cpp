@@ -139,7 +139,10 @@ bool readPtx(const std::string& path, StationView& view)
 // The station's files in the archive, developed or copied into the private folder.
 class StationFiles {
 public:
-    StationFiles(QLSArchiveFileReader& archive, const std::string& folder) : archive_(archive), folder_(folder) {}
+    StationFiles(platform::Workers& workers, QLSArchiveFileReader& archive, const std::string& folder)
+        : workers_(workers), archive_(archive), folder_(folder)
+    {
+    }
 
     // The first raw scan's entry, or -1.
     int rawScan() const
@@ -153,7 +156,7 @@ public:
     int developPictures(const std::string& station, ProgressState& progress)
     {
         int made = 0;
-        DevelopmentWorkspace workspace;
+        DevelopmentWorkspace workspace(workers_);
         for (int i = 0; i < archive_.GetFileCount() && !progress.stopRequested(); ++i) {
             const std::string name = nameOf(i);
             if (getFileTypeFromName(name) != ftCameraImage || stationKeyOf(name).rfind(station + "-", 0) != 0)
@@ -194,6 +197,7 @@ private:
         return name ? fileNameOf(name) : std::string();
     }
 
+    platform::Workers& workers_;
     QLSArchiveFileReader& archive_;
     std::string folder_;
 };
@@ -247,10 +251,10 @@ int colourWithLibrary(const std::string& folder, const std::string& station, con
     return kStationViewOk;
 }
 
-int buildFromArchive(QLSArchiveFileReader& archive, const std::string& folder, ProgressState& progress,
+int buildFromArchive(platform::Workers& workers, QLSArchiveFileReader& archive, const std::string& folder, ProgressState& progress,
                      NuboAllocFunction nuboAlloc, StationView& view)
 {
-    StationFiles files(archive, folder);
+    StationFiles files(workers, archive, folder);
     const int scan = files.rawScan();
     QLSStream* scanStream = scan >= 0 ? archive.GetStream(scan) : nullptr;
     if (scanStream == nullptr)
@@ -261,7 +265,7 @@ int buildFromArchive(QLSArchiveFileReader& archive, const std::string& folder, P
     progress.setLabel("Reading the scan...");
     {
         QLSRawToQrlObserver_ observer(progress);
-        const int converted = convertRawToReducedGrid(scanStream, folder + station + ".q4s", kStationViewStep,
+        const int converted = convertRawToReducedGrid(workers, scanStream, folder + station + ".q4s", kStationViewStep,
                                                       &observer, view.facts.scan);
         if (progress.stopRequested())
             return kStationViewStopped;
@@ -329,7 +333,7 @@ std::vector<std::pair<std::string, std::string>> stationFactLines(const StationF
     };
 }
 
-int buildStationView(const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
+int buildStationView(platform::Workers& workers, const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
                      StationView& view)
 {
     view = StationView();
@@ -341,7 +345,7 @@ int buildStationView(const std::string& archivePath, ProgressState& progress, Nu
         withFileStream(archivePath, [&](QLSStream* file) {
             QLSArchiveFileReader archive(file);
             if (archive.Read() == 0)
-                result = buildFromArchive(archive, folder.folder, progress, nuboAlloc, view);
+                result = buildFromArchive(workers, archive, folder.folder, progress, nuboAlloc, view);
         });
     }
     // A view cut short shows its facts as far as they were read, and no pictures.

@@ -56,5 +56,5 @@ constexpr int kStationViewLibraryFailed = -6; // the library could not load or w
 // Builds the view of the first raw scan of the archive and its pictures, showing progress
 // (with a bar) and ending early on a stop request. Everything it writes lives in a private
 // temporary folder removed before it returns.
-int buildStationView(const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
+int buildStationView(platform::Workers& workers, const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
                      StationView& view);
