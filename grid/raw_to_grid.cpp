@@ -91,8 +91,9 @@ void averageRows(__QRLPoint2& cell, const __QRLPoint2& below, const __QRLPoint2&
 
 } // namespace
 
-QLSRawFileToQrlFileAbstract::QLSRawFileToQrlFileAbstract(QLSStream* source, unsigned options)
-    : QLSRawFileReader(source), options_(options)
+QLSRawFileToQrlFileAbstract::QLSRawFileToQrlFileAbstract(platform::Workers& workers, QLSStream* source,
+                                                         unsigned options)
+    : QLSRawFileReader(workers, source), options_(options)
 {
 }
 

@@ -27,7 +27,7 @@ constexpr int kRawToGridMaxRows = 4000;
 // subclass supplies. A grid column goes out as soon as its last pass has arrived.
 class QLSRawFileToQrlFileAbstract : public QLSRawFileReader {
 public:
-    QLSRawFileToQrlFileAbstract(QLSStream* source, unsigned options);
+    QLSRawFileToQrlFileAbstract(platform::Workers& workers, QLSStream* source, unsigned options);
 
     const char* _classname() override;
     bool OnDescriptorRead(const __QLSRawFileDescriptor& descriptor, const __QLSRawAdvInfo& passes) override;
@@ -93,7 +93,7 @@ private:
 // The conversion onto a grid file writer (not owned), with type 0 or type 2 records by option.
 class QLSRawFileToQrlFile : public QLSRawFileToQrlFileAbstract {
 public:
-    QLSRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigned options);
+    QLSRawFileToQrlFile(platform::Workers& workers, QLSStream* source, QLSQrlFileWriter* writer, unsigned options);
 
     const char* _classname() override;
     bool AddPoint0(int row, int column, const __QRLPointCoords& point) override;
@@ -130,15 +130,15 @@ private:
 // sets the exponent 1 / gamma; the override (when given) is copied. The observer and the
 // temperature log may be none. The reader's result (kRawReadOutputFailed when the writer's stream
 // refused a record), or kRawToGridRowsOutOfRange.
-int convertRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigned flags, unsigned options,
+int convertRawFileToQrlFile(platform::Workers& workers, QLSStream* source, QLSQrlFileWriter* writer, unsigned flags, unsigned options,
                             double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog);
 // The same through a writer of its own on the destination, destroyed (header completed, trailer
 // appended) before returning; kRawReadOutputFailed when the destination refused any byte.
-int convertRawFileToQrlFile(QLSStream* source, QLSStream* destination, unsigned flags, unsigned options,
+int convertRawFileToQrlFile(platform::Workers& workers, QLSStream* source, QLSStream* destination, unsigned flags, unsigned options,
                             double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog);
 // The same between files; the destination must not exist yet and is removed again on failure.
-int convertRawFileToQrlFile(const char* sourcePath, const char* destinationPath, unsigned flags, unsigned options,
+int convertRawFileToQrlFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath, unsigned flags, unsigned options,
                             double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog);

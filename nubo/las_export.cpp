@@ -159,7 +159,7 @@ std::vector<TPointStart> lazChunkStarts(const TLoadedGrid& grid)
 
 } // namespace
 
-HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
                       const TLasExportOptions& options, const std::string& outputPath,
                       const NuboProgressCBDef* progress)
 {
@@ -228,7 +228,7 @@ HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, con
         }
         return true;
     };
-    const bool aborted = writer->error() == 0 && platform::writeBlocksInOrder(blocks) == platform::BlocksEnd::stopped;
+    const bool aborted = writer->error() == 0 && platform::writeBlocksInOrder(workers, blocks) == platform::BlocksEnd::stopped;
     for (const LASinventory& share : inventories)
         writer->update_inventory(share);
 

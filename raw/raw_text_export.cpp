@@ -94,8 +94,8 @@ bool QLSRawFileToAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRawF
     return end != nullptr && OnString(line_, int(end - line_));
 }
 
-QLSRawFileSaveAscii::QLSRawFileSaveAscii(QLSStream* source, QLSStream* destination)
-    : QLSRawFileToAscii(source), destination_(destination)
+QLSRawFileSaveAscii::QLSRawFileSaveAscii(platform::Workers& workers, QLSStream* source, QLSStream* destination)
+    : QLSRawFileToAscii(workers, source), destination_(destination), blockWriter_(workers)
 {
 }
 
@@ -155,16 +155,16 @@ bool QLSRawFileSaveAscii::OnString(const char* text, int length)
     return false;
 }
 
-int convertRawFileToAscFile(QLSStream* source, QLSStream* destination, unsigned flags, double gamma,
+int convertRawFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination, unsigned flags, double gamma,
                             QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride)
 {
-    QLSRawFileSaveAscii converter(source, destination);
+    QLSRawFileSaveAscii converter(workers, source, destination);
     rawApplyConverterSettings(converter, flags, gamma, observer, verticalAngleCorrection, pulseWidthOverride);
     return converter.Read(false);
 }
 
-int convertRawFileToAscFile(const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
+int convertRawFileToAscFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
                             QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride)
 {
@@ -174,7 +174,7 @@ int convertRawFileToAscFile(const char* sourcePath, const char* destinationPath,
     QLSFileStream destination(kDestinationBufferSize);
     if (destination.Open(destinationPath, QLSFileStream::ofCreateNew | QLSFileStream::ofWrite) != 0)
         return kRawAscDestinationNotCreated;
-    int result = convertRawFileToAscFile(&source, &destination, flags, gamma, observer, verticalAngleCorrection,
+    int result = convertRawFileToAscFile(workers, &source, &destination, flags, gamma, observer, verticalAngleCorrection,
                                          pulseWidthOverride);
     if (destination.Close() != 0 && result >= 0)
         result = kRawReadOutputFailed;

@@ -40,7 +40,7 @@ public:
     // Measures kept before their lines are written: a refused write stops the read within a batch.
     static constexpr size_t kBatchMeasures = 65536;
 
-    QLSRawFileSaveAscii(QLSStream* source, QLSStream* destination);
+    QLSRawFileSaveAscii(platform::Workers& workers, QLSStream* source, QLSStream* destination);
 
     const char* _classname() override;
     bool OnMeasure(const __QLSRawFileDescriptor& descriptor, const __QLSRawFileColumnHeader& header,
@@ -60,11 +60,11 @@ private:
 
 // Reads the raw scan at the source's position into text lines on the destination. gamma > 0
 // sets the exponent 1 / gamma; the override (when given) is copied. The reader's result.
-int convertRawFileToAscFile(QLSStream* source, QLSStream* destination, unsigned flags, double gamma,
-                            QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
+int convertRawFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination, unsigned flags,
+                            double gamma, QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride);
 // The same between files; the destination must not exist yet and is removed again on failure
 // (kRawReadOutputFailed when it could not be written completely).
-int convertRawFileToAscFile(const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
+int convertRawFileToAscFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
                             QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride);

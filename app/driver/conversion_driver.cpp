@@ -16,7 +16,6 @@
 #include "grid/raw_to_grid.h"
 #include "platform/buffered_writer.h"
 #include "platform/picture_files.h"
-#include "platform/thread_pool.h"
 #include "raw/raw_text_export.h"
 
 #include <algorithm>
@@ -76,11 +75,11 @@ private:
     bool inForce_ = false;
 };
 
-std::string scannerSerial(QLSStream* source)
+std::string scannerSerial(platform::Workers& workers, QLSStream* source)
 {
     PulseWidthFunctionKeeper keeper;
     source->SetPosition(0);
-    QLSRawFileReader header(source);
+    QLSRawFileReader header(workers, source);
     header.Read(true);
     __QLSRawFileDescriptor descriptor{};
     header.GetDescriptor(descriptor);
@@ -351,9 +350,7 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
 
 void ConversionDriver::developPicturesAhead(const Item& scan)
 {
-    // One core is left to the scan's conversion.
-    const int threads = platform::threadCount() - 1;
-    if (threads < 1 || scan.reader == nullptr || developedArchive_.empty())
+    if (scan.reader == nullptr || developedArchive_.empty())
         return;
     const std::vector<CloudFormat> formats = requestedCloudFormats(state_.options);
     const bool forLibrary = std::any_of(formats.begin(), formats.end(), isLibraryFormat);
@@ -372,7 +369,7 @@ void ConversionDriver::developPicturesAhead(const Item& scan)
         if ((forLibrary || index > scan.entryIndex) && developedPictures_.find(index, name).empty())
             entries.push_back({index, name});
     }
-    picturesAhead_.start(developedArchive_, std::move(entries), threads);
+    picturesAhead_.start(workers_, developedArchive_, std::move(entries));
 }
 
 unsigned ConversionDriver::rawScanFlags(CloudFormat format) const
@@ -398,7 +395,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return;
 
-    const std::string serial = scannerSerial(source);
+    const std::string serial = scannerSerial(workers_, source);
     QrlPWFnCoeffsOverrideInfo pulseWidthOverride;
     double verticalAngleCorrection = 0;
     if (!serial.empty()) {
@@ -417,11 +414,11 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     const unsigned flags = rawScanFlags(format);
     if (isTextFormat(format)) {
         QLSRawFileReaderObserver_ observer(progress_);
-        result = convertRawFileToAscFile(source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
+        result = convertRawFileToAscFile(workers_, source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
                                          &pulseWidthOverride);
     } else {
         QLSRawToQrlObserver_ observer(progress_);
-        result = convertRawFileToQrlFile(source, &output, flags, 0, kConversionGamma, &observer,
+        result = convertRawFileToQrlFile(workers_, source, &output, flags, 0, kConversionGamma, &observer,
                                          verticalAngleCorrection, &pulseWidthOverride,
                                          logging ? &temperatureLog : nullptr);
     }
@@ -548,7 +545,7 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     QLSFileStream output(kGridTextBuffer);
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return Outcome::Next;
-    const int result = convertQrlFileToAscFile(source, &output);
+    const int result = convertQrlFileToAscFile(workers_, source, &output);
     if (result < 0 && result != kQrlAscWriteFailed)
         itemFailed(item.displayName, codeText("the grid could not be converted", result), conversionCodes(result));
     else
@@ -660,7 +657,7 @@ bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, 
 DevelopmentWorkspace& ConversionDriver::developmentWorkspace()
 {
     if (!developmentWorkspace_)
-        developmentWorkspace_ = std::make_unique<DevelopmentWorkspace>();
+        developmentWorkspace_ = std::make_unique<DevelopmentWorkspace>(workers_);
     return *developmentWorkspace_;
 }
 
