@@ -4,6 +4,7 @@
 // benchmark station (grey from intensity, and without colour); and the LAZ bytes on one thread
 // against two.
 #include "bench/bench_station.h"
+#include "bench/bench_support.h"
 #include "grid/raw_to_grid.h"
 #include "nubo/include/QrlNubo.h"
 #include "platform/picture_files.h"
@@ -67,8 +68,8 @@ bool writeDemoStation(const bench::ScratchFolder& folder, q4sim::StationSettings
             if (platform::writePicture(path, camera.storesTurned() ? q4sim::turnClockwise(sampled) : sampled) != 0)
                 return false;
         }
-    return convertRawFileToQrlFile(folder.file("demo.q4r").c_str(), folder.file("demo.q4s").c_str(), kConverterFlags, 0,
-                                   kGamma, nullptr, 0, nullptr, nullptr) == 0;
+    return convertRawFileToQrlFile(bench::workers(), folder.file("demo.q4r").c_str(), folder.file("demo.q4s").c_str(),
+                                   kConverterFlags, 0, kGamma, nullptr, 0, nullptr, nullptr) == 0;
 }
 
 struct Comparison {
