@@ -3,7 +3,7 @@
 
 #include "app/cli/input_progress.h"
 #include "app/cli/input_result.h"
-#include "app/cli/interruption.h"
+#include "app/driver/interruption.h"
 #include "app/cli/output_points.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/app_globals.h"
@@ -113,7 +113,7 @@ ConverterOptions converterOptionsFor(const CliOptions& options)
     return converter;
 }
 
-void convertStation(const StationJob& job, const CliOptions& options, int eventFd)
+bool convertStation(const StationJob& job, const CliOptions& options, int eventFd)
 {
     EventWriter events(eventFd);
     AppGlobals::supportMode = options.support;
@@ -122,13 +122,13 @@ void convertStation(const StationJob& job, const CliOptions& options, int eventF
     if (error) {
         events.send({kEventFailed, {job.outputFolder, "the output folder cannot be made (" + error.message() + ")",
                                     kErrorOutputFolder, "", numberOrEmpty(error.value())}});
-        return;
+        return true;
     }
     ConverterState state;
     FileLists lists;
     if (lists.AddItem(job.input, -1) < 0) {
         events.send({kEventFailed, {job.input, "not a file type that can be converted"}});
-        return;
+        return true;
     }
     lists.selectMain(0, false);
     state.options = converterOptionsFor(options);
@@ -144,10 +144,13 @@ void convertStation(const StationJob& job, const CliOptions& options, int eventF
     state.batchMode = options.existing != ExistingOutputs::Keep;
     state.overwriteDecision = state.batchMode ? 0 : owNo;
     state.gpsLines.emplace();
+    if (!job.nameClaims.empty())
+        state.nameClaims = {withTrailingDelimiter(job.outputFolder), withTrailingDelimiter(job.nameClaims)};
 
     ConversionDriver driver(state, lists, host);
     const std::vector<ListItem> items = lists.mainList().items();
     driver.ConvertListItems(&items, nullptr, OutputTarget{job.outputFolder});
     for (const std::string& line : *state.gpsLines)
         events.send({kEventGps, {line}});
+    return interruptionSignal() == 0;
 }
