@@ -4,7 +4,6 @@
 // benchmark station (grey from intensity, and without colour); and the LAZ bytes on one thread
 // against two.
 #include "bench/bench_station.h"
-#include "bench/bench_support.h"
 #include "grid/raw_to_grid.h"
 #include "nubo/include/QrlNubo.h"
 #include "platform/picture_files.h"

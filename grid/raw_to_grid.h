@@ -6,6 +6,7 @@
 #include "core/qls_file_stream.h"
 #include "grid/grid_writer.h"
 #include "grid/layout/grid_layout.h"
+#include "grid/scan_tilt.h"
 #include "raw/raw_file_reader.h"
 
 #include <cstdint>
@@ -65,7 +66,6 @@ public:
     bool RowsRefused() const { return rowsRefused_; }
 
 private:
-    void addTilt(const __QLSRawFileColumnHeader& header);
     void placePass(int pass, const __QLSRawFileColumnHeader& header, const __QLSRawFilePoint* points,
                    const __QLSConvertedPoint* converted);
     // Writes the buffered grid column after the row shift and the handling of missing passes.
@@ -86,8 +86,7 @@ private:
     // Millidegrees above the instrument's 45-degree start, summed over the passes received.
     int64_t verticalOffsetBase_ = 0;
     int64_t verticalOffsetSum_ = 0;
-    double tiltSum_[3] = {};
-    int tiltCount_ = 0;
+    TiltAverage tilt_;
 };
 
 // The conversion onto a grid file writer (not owned), with type 0 or type 2 records by option.

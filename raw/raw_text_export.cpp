@@ -90,8 +90,20 @@ bool QLSRawFileToAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRawF
 {
     if (flags != 0)
         return false;
-    const char* end = formatLine(line_, line_ + kLineBufferSize, GetFlags(), converted);
+    const char* end = formatLine(line_, line_ + kLineBufferSize, GetFlags(), Placed(converted));
     return end != nullptr && OnString(line_, int(end - line_));
+}
+
+QLSRawFileReader::__QLSConvertedPoint QLSRawFileToAscii::Placed(const __QLSConvertedPoint& converted) const
+{
+    if (!levelling_)
+        return converted;
+    const double(&m)[3][3] = levelling_->m;
+    __QLSConvertedPoint placed = converted;
+    placed.x = m[0][0] * converted.x + m[0][1] * converted.y + m[0][2] * converted.z;
+    placed.y = m[1][0] * converted.x + m[1][1] * converted.y + m[1][2] * converted.z;
+    placed.z = m[2][0] * converted.x + m[2][1] * converted.y + m[2][2] * converted.z;
+    return placed;
 }
 
 QLSRawFileSaveAscii::QLSRawFileSaveAscii(platform::Workers& workers, QLSStream* source, QLSStream* destination)
@@ -109,7 +121,7 @@ bool QLSRawFileSaveAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRa
     try {
         if (batch_.empty())
             batch_.reserve(kBatchMeasures);
-        batch_.push_back(converted);
+        batch_.push_back(Placed(converted));
     } catch (const std::bad_alloc&) {
         StopRead(kRawReadOutputFailed);
         return false;
@@ -157,10 +169,12 @@ bool QLSRawFileSaveAscii::OnString(const char* text, int length)
 
 int convertRawFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination, unsigned flags, double gamma,
                             QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
-                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride)
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, const RawLevelling* levelling)
 {
     QLSRawFileSaveAscii converter(workers, source, destination);
     rawApplyConverterSettings(converter, flags, gamma, observer, verticalAngleCorrection, pulseWidthOverride);
+    if (levelling != nullptr)
+        converter.SetLevelling(*levelling);
     return converter.Read(false);
 }
 

@@ -91,6 +91,7 @@ bool applySwitch(const std::string& argument, CliOptions& o)
         {"--recursive", [](CliOptions& c) { c.recursive = true; }},
         {"--no-gps", [](CliOptions& c) { c.ignoreGps = true; }},
         {"--no-tilt", [](CliOptions& c) { c.ignoreTilt = true; }},
+        {"--level", [](CliOptions& c) { c.level = true; }},
         {"--support", [](CliOptions& c) { c.support = true; }},
         {"--overwrite", [](CliOptions& c) { c.existing = ExistingOutputs::Overwrite; }},
         {"--keep-existing", [](CliOptions& c) { c.existing = ExistingOutputs::Keep; }},
@@ -198,6 +199,7 @@ std::string cliUsage()
            "      --pictures FORMAT   jpeg (default), png, tiff or none\n"
            "      --no-gps            ignore the scans' GPS data (no GPSCoords.csv)\n"
            "      --no-tilt           ignore the scans' tilt readings\n"
+           "      --level             level the XYZ and XYZI lists by the tilt as well\n"
            "      --support           support mode: temperature logs beside the grids\n"
            "      --overwrite         replace existing outputs without keeping a .bak\n"
            "      --keep-existing     leave existing outputs as they are\n"

@@ -14,6 +14,7 @@
 #include "core/qls_file_stream.h"
 #include "grid/grid_text_export.h"
 #include "grid/raw_to_grid.h"
+#include "grid/scan_tilt.h"
 #include "platform/buffered_writer.h"
 #include "platform/picture_files.h"
 #include "raw/raw_text_export.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 struct ConversionDriver::Item {
     std::string displayName;
@@ -36,6 +38,20 @@ struct ConversionDriver::Item {
 };
 
 namespace {
+
+// The levelling of the raw scan at the source's start, read in a pass of its own since the tilt
+// is the mean of every column's reading; nothing when the scan measured none. The source is
+// left at its start.
+std::optional<RawLevelling> scanLevelling(QLSStream* source)
+{
+    double tilt[3];
+    bool measured = false;
+    RawLevelling levelling;
+    source->SetPosition(0);
+    const bool levelled = readScanTilt(source, tilt, measured) >= 0 && measured && levellingFromTilt(tilt, levelling);
+    source->SetPosition(0);
+    return levelled ? std::optional<RawLevelling>(levelling) : std::nullopt;
+}
 
 std::string codeText(const char* what, int code) { return std::string(what) + " (code " + std::to_string(code) + ")"; }
 
@@ -413,9 +429,11 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     int result = 0;
     const unsigned flags = rawScanFlags(format);
     if (isTextFormat(format)) {
+        const std::optional<RawLevelling> levelling =
+            state_.options.levelTextLists ? scanLevelling(source) : std::optional<RawLevelling>();
         QLSRawFileReaderObserver_ observer(progress_);
         result = convertRawFileToAscFile(workers_, source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
-                                         &pulseWidthOverride);
+                                         &pulseWidthOverride, levelling ? &*levelling : nullptr);
     } else {
         QLSRawToQrlObserver_ observer(progress_);
         result = convertRawFileToQrlFile(workers_, source, &output, flags, 0, kConversionGamma, &observer,
