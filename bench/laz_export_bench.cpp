@@ -171,7 +171,7 @@ int main()
     const bench::Station station;
     const std::string gridPath = station.scratch.file("station.q4s");
     Cloud benchCloud;
-    if (convertRawFileToQrlFile(station.rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
+    if (convertRawFileToQrlFile(bench::workers(), station.rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
                                 nullptr, nullptr) != 0 ||
         !benchCloud.open(gridPath)) {
         std::fprintf(stderr, "the benchmark station's grid could not be written or opened\n");

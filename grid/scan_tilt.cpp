@@ -100,9 +100,9 @@ bool levellingFromTilt(const double (&tilt)[3], RawLevelling& levelling)
     return true;
 }
 
-int readScanTilt(QLSStream* source, double (&tilt)[3], bool& measured)
+int readScanTilt(platform::Workers& workers, QLSStream* source, double (&tilt)[3], bool& measured)
 {
-    TiltReader reader(source);
+    TiltReader reader(workers, source);
     const int result = reader.Read(false);
     measured = result >= 0 && reader.average.mean(tilt);
     return result;

@@ -28,4 +28,4 @@ bool levellingFromTilt(const double (&tilt)[3], RawLevelling& levelling);
 
 // Reads the raw scan at the source's position for its mean tilt: the reader's result (negative
 // on failure); measured is false when no column carried a reading.
-int readScanTilt(QLSStream* source, double (&tilt)[3], bool& measured);
+int readScanTilt(platform::Workers& workers, QLSStream* source, double (&tilt)[3], bool& measured);

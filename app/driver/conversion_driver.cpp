@@ -42,13 +42,13 @@ namespace {
 // The levelling of the raw scan at the source's start, read in a pass of its own since the tilt
 // is the mean of every column's reading; nothing when the scan measured none. The source is
 // left at its start.
-std::optional<RawLevelling> scanLevelling(QLSStream* source)
+std::optional<RawLevelling> scanLevelling(platform::Workers& workers, QLSStream* source)
 {
     double tilt[3];
     bool measured = false;
     RawLevelling levelling;
     source->SetPosition(0);
-    const bool levelled = readScanTilt(source, tilt, measured) >= 0 && measured && levellingFromTilt(tilt, levelling);
+    const bool levelled = readScanTilt(workers, source, tilt, measured) >= 0 && measured && levellingFromTilt(tilt, levelling);
     source->SetPosition(0);
     return levelled ? std::optional<RawLevelling>(levelling) : std::nullopt;
 }
@@ -430,7 +430,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     const unsigned flags = rawScanFlags(format);
     if (isTextFormat(format)) {
         const std::optional<RawLevelling> levelling =
-            state_.options.levelTextLists ? scanLevelling(source) : std::optional<RawLevelling>();
+            state_.options.levelTextLists ? scanLevelling(workers_, source) : std::optional<RawLevelling>();
         QLSRawFileReaderObserver_ observer(progress_);
         result = convertRawFileToAscFile(workers_, source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
                                          &pulseWidthOverride, levelling ? &*levelling : nullptr);
