@@ -190,7 +190,10 @@ HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const
     std::vector<size_t> chunkPoints;
     if (!options.compressed) {
         const uint32_t rowsPerBlock = std::max<uint32_t>(1, kPointsPerBlock / std::max<uint32_t>(grid.columns, 1));
-        firstRow = [&](size_t block) { return uint32_t(std::min<uint64_t>(block * rowsPerBlock, grid.rows)); };
+        // rowsPerBlock is copied: it ends with this branch, the function is used to the end.
+        firstRow = [&grid, rowsPerBlock](size_t block) {
+            return uint32_t(std::min<uint64_t>(block * rowsPerBlock, grid.rows));
+        };
         blocks.count = (size_t{grid.rows} + rowsPerBlock - 1) / rowsPerBlock;
         inventories.resize(blocks.count);
         blocks.format = [&](size_t block, platform::TextBlock& records) {
