@@ -257,8 +257,9 @@ ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, con
     const auto archive = std::make_unique<QLSArchiveFileReader>(source);
     const int read = archive->Read();
     if (read != 0) {
-        const std::string why = std::string("not a readable archive: ") + QLSArchiveFileReader::ReadFailureText(read);
-        itemFailed(item.displayName, why, conversionCodes(read));
+        const std::string why = archive->ReadFailure() ? archive->ReadFailure()->text()
+                                                       : QLSArchiveFileReader::ReadFailureText(read);
+        itemFailed(item.displayName, "not a readable archive: " + why, conversionCodes(read));
         return Outcome::EndRun;
     }
     const std::string enclosing = archiveName_;
@@ -426,6 +427,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
         logging = createOutput(item, pendingLog, temperatureLog, changeFileExt(outputPath, ".templog"), kOutputOpenMode);
 
     int result = 0;
+    std::string readFailure;
     const unsigned flags = rawScanFlags(format);
     if (isTextFormat(format)) {
         const std::optional<RawLevelling> levelling =
@@ -433,15 +435,18 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
         QLSRawFileReaderObserver_ observer(progress_);
         result = convertRawFileToAscFile(workers_, source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
                                          &pulseWidthOverride, levelling ? &*levelling : nullptr);
+        readFailure = observer.readFailure();
     } else {
         QLSRawToQrlObserver_ observer(progress_);
         result = convertRawFileToQrlFile(workers_, source, &output, flags, 0, kConversionGamma, &observer,
                                          verticalAngleCorrection, &pulseWidthOverride,
                                          logging ? &temperatureLog : nullptr);
+        readFailure = observer.readFailure();
     }
     // A conversion the stop button ended is not a failure of the file; its output goes unseen.
     if (result < 0 && result != kRawReadCancelled && result != kRawReadOutputFailed)
-        itemFailed(item.displayName, "the raw scan could not be converted", conversionCodes(result));
+        itemFailed(item.displayName, readFailure.empty() ? "the raw scan could not be converted" : readFailure,
+                   conversionCodes(result));
     if (result >= 0 || result == kRawReadOutputFailed) {
         if (putInPlace(item, target, pending, output, result, true) && logging)
             putInPlace(item, target, pendingLog, temperatureLog);
@@ -562,9 +567,11 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     QLSFileStream output(kGridTextBuffer);
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return Outcome::Next;
-    const int result = convertQrlFileToAscFile(workers_, source, &output);
+    std::optional<qlsCore::RangeFailure> readFailure;
+    const int result = convertQrlFileToAscFile(workers_, source, &output, &readFailure);
     if (result < 0 && result != kQrlAscWriteFailed)
-        itemFailed(item.displayName, "the grid could not be converted", conversionCodes(result));
+        itemFailed(item.displayName, readFailure ? readFailure->text() : "the grid could not be converted",
+                   conversionCodes(result));
     else
         putInPlace(item, target, pending, output, result, true);
     return Outcome::Next;

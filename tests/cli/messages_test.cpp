@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -37,6 +38,41 @@ TEST(Messages, NameTheInputOnceAndKeepCodesForVerboseAndReport)
     EXPECT_EQ(manager.exitStatus, 1);
     EXPECT_EQ(manager.errors.find("(code"), std::string::npos) << manager.errors;
     EXPECT_NE(manager.errors.find("room.q4a: not a readable archive"), std::string::npos) << manager.errors;
+}
+
+// A raw scan cut inside a column's points: the line says which column and where, in both programs.
+TEST(Messages, CutRawScanNamesTheColumnAndTheBytes)
+{
+    testing_support::TempDir folder;
+    q4sim::ScanSettings scan;
+    scan.columns = 64;
+    scan.pointsPerColumn = 100;
+    const std::string whole = folder.file("whole.q4r");
+    ASSERT_EQ(q4sim::writeRawScanFile(scan, whole.c_str()), 0);
+    const std::string bytes = batch_test::readText(whole);
+    // Column records of 48 header bytes and 100 measures of 8 bytes end the file.
+    constexpr size_t kRecord = 48 + 100 * 8;
+    const size_t cut = bytes.size() - 3 * kRecord - 100;
+    const std::string scanPath = folder.file("Station001.q4r");
+    batch_test::writeText(scanPath, bytes.substr(0, cut));
+    const size_t column60Points = bytes.size() - 4 * kRecord + 48;
+    const std::string reason = "Station001\\.q4r: column 60 ends beyond the file \\(offset " +
+                               std::to_string(column60Points) + ", length 800, file size " +
+                               std::to_string(cut) + "\\)";
+
+    testing_support::TempDir out;
+    const batch_test::RunResult plain =
+        batch_test::runManager({"-o", out.file("plain"), "-f", "XYZ", scanPath}, QRL_CONVERT_PATH);
+    EXPECT_EQ(plain.exitStatus, 1);
+    EXPECT_TRUE(std::regex_match(plain.errors, std::regex("qrlconvert: " + reason + "\n"))) << plain.errors;
+    const batch_test::RunResult verbose =
+        batch_test::runManager({"-v", "-o", out.file("verbose"), "-f", "XYZ", scanPath}, QRL_CONVERT_PATH);
+    EXPECT_TRUE(std::regex_search(verbose.errors, std::regex("qrlconvert: " + reason + " \\(code -[0-9]+\\)\n")))
+        << verbose.errors;
+    const batch_test::RunResult manager = batch_test::runManager({scanPath, out.file("manager"), "XYZ"});
+    EXPECT_EQ(manager.exitStatus, 1);
+    EXPECT_NE(manager.errors.find("QrlManager: Station001.q4r: column 60 ends beyond the file"), std::string::npos)
+        << manager.errors;
 }
 
 } // namespace
