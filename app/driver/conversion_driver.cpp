@@ -53,12 +53,11 @@ std::optional<RawLevelling> scanLevelling(platform::Workers& workers, QLSStream*
     return levelled ? std::optional<RawLevelling>(levelling) : std::nullopt;
 }
 
-std::string codeText(const char* what, int code) { return std::string(what) + " (code " + std::to_string(code) + ")"; }
-
-// Opens answer the system's error code negated; its text says more than the number.
+// Opens answer the system's error code negated; its text says more than the number, which the
+// failure's codes carry for the verbose listing and the report.
 std::string openFailureText(const std::string& what, int code)
 {
-    return code < -1 ? what + " (" + std::strerror(-code) + ")" : codeText(what.c_str(), code);
+    return code < -1 ? what + " (" + std::strerror(-code) + ")" : what;
 }
 
 // The codes of a failure the conversion answered with code alone.
@@ -258,8 +257,9 @@ ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, con
     const auto archive = std::make_unique<QLSArchiveFileReader>(source);
     const int read = archive->Read();
     if (read != 0) {
-        const std::string why = std::string("not a readable archive: ") + QLSArchiveFileReader::ReadFailureText(read);
-        itemFailed(item.displayName, codeText(why.c_str(), read), conversionCodes(read));
+        const std::string why = archive->ReadFailure() ? archive->ReadFailure()->text()
+                                                       : QLSArchiveFileReader::ReadFailureText(read);
+        itemFailed(item.displayName, "not a readable archive: " + why, conversionCodes(read));
         return Outcome::EndRun;
     }
     const std::string enclosing = archiveName_;
@@ -427,6 +427,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
         logging = createOutput(item, pendingLog, temperatureLog, changeFileExt(outputPath, ".templog"), kOutputOpenMode);
 
     int result = 0;
+    std::string readFailure;
     const unsigned flags = rawScanFlags(format);
     if (isTextFormat(format)) {
         const std::optional<RawLevelling> levelling =
@@ -434,15 +435,18 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
         QLSRawFileReaderObserver_ observer(progress_);
         result = convertRawFileToAscFile(workers_, source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
                                          &pulseWidthOverride, levelling ? &*levelling : nullptr);
+        readFailure = observer.readFailure();
     } else {
         QLSRawToQrlObserver_ observer(progress_);
         result = convertRawFileToQrlFile(workers_, source, &output, flags, 0, kConversionGamma, &observer,
                                          verticalAngleCorrection, &pulseWidthOverride,
                                          logging ? &temperatureLog : nullptr);
+        readFailure = observer.readFailure();
     }
     // A conversion the stop button ended is not a failure of the file; its output goes unseen.
     if (result < 0 && result != kRawReadCancelled && result != kRawReadOutputFailed)
-        itemFailed(item.displayName, codeText("the raw scan could not be converted", result), conversionCodes(result));
+        itemFailed(item.displayName, readFailure.empty() ? "the raw scan could not be converted" : readFailure,
+                   conversionCodes(result));
     if (result >= 0 || result == kRawReadOutputFailed) {
         if (putInPlace(item, target, pending, output, result, true) && logging)
             putInPlace(item, target, pendingLog, temperatureLog);
@@ -500,7 +504,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
             if (written == platform::pictureWriteFailed)
                 writeFailed(item.displayName, outputPath, errno, written);
             else if (written != 0)
-                itemFailed(item.displayName, codeText(("cannot write " + outputPath).c_str(), written),
+                itemFailed(item.displayName, "cannot write " + outputPath,
                            FailureCodes{true, written, 0});
             else
                 outputWritten(target, outputPath);
@@ -533,7 +537,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
         if (developed == kCameraSaveFailed) {
             writeFailed(item.displayName, outputPath, errno, developed);
         } else if (developed != 1) {
-            itemFailed(item.displayName, codeText("the camera image could not be developed", developed),
+            itemFailed(item.displayName, "the camera image could not be developed",
                        conversionCodes(developed));
         } else {
             outputWritten(target, outputPath);
@@ -563,9 +567,11 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     QLSFileStream output(kGridTextBuffer);
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return Outcome::Next;
-    const int result = convertQrlFileToAscFile(workers_, source, &output);
+    std::optional<qlsCore::RangeFailure> readFailure;
+    const int result = convertQrlFileToAscFile(workers_, source, &output, &readFailure);
     if (result < 0 && result != kQrlAscWriteFailed)
-        itemFailed(item.displayName, codeText("the grid could not be converted", result), conversionCodes(result));
+        itemFailed(item.displayName, readFailure ? readFailure->text() : "the grid could not be converted",
+                   conversionCodes(result));
     else
         putInPlace(item, target, pending, output, result, true);
     return Outcome::Next;
