@@ -1,4 +1,5 @@
 // Entry of qrlconvert: the headless converter for many stations, in parallel.
+#include "app/cli/campaign_registration.h"
 #include "app/cli/cli_options.h"
 #include "app/cli/dry_run.h"
 #include "app/cli/input_search.h"
@@ -134,6 +135,14 @@ int main(int argc, char** argv)
         return exitSomeFailed;
     }
 
+    std::vector<ErrorRecord> inputErrors = search.errors;
+    bool registrationFailed = false;
+    if (options.registerStations) {
+        registrationFailed = !registerCampaignInputs(search.files, options, inputErrors);
+        if (options.registerOnly)
+            return registrationFailed || !search.errors.empty() ? exitSomeFailed : 0;
+    }
+
     const auto start = std::chrono::steady_clock::now();
     const int workers = workerCount(options, jobs.size());
     ProgressDisplay display(jobs, options.verbosity, stderr, isatty(STDERR_FILENO) != 0, stdout);
@@ -147,7 +156,6 @@ int main(int argc, char** argv)
         return interruptedExitStatus(signal);
     }
 
-    std::vector<ErrorRecord> inputErrors = search.errors;
     std::vector<OutputRecord> runOutputs;
     std::vector<std::string> runKept;
     if (flat) {
@@ -160,7 +168,7 @@ int main(int argc, char** argv)
             writeGpsFile(result.outputFolder, result.gpsLines, options, result.outputs, result.kept, result.errors);
     }
 
-    bool anyFailed = !inputErrors.empty();
+    bool anyFailed = !inputErrors.empty() || registrationFailed;
     for (const InputResult& result : results)
         anyFailed = anyFailed || result.failed();
     if (!options.jsonReport.empty()) {
