@@ -1,14 +1,17 @@
 // Entry of qrlconvert: the headless converter for many stations, in parallel.
-#include "app/cli/campaign_registration.h"
 #include "app/cli/cli_options.h"
 #include "app/cli/dry_run.h"
 #include "app/cli/input_search.h"
-#include "app/cli/interruption.h"
+#include "app/driver/interruption.h"
 #include "app/cli/json_report.h"
 #include "app/cli/progress_display.h"
+#include "app/cli/registration_summary.h"
+#include "app/cli/station_info.h"
 #include "app/cli/station_pool.h"
+#include "app/driver/campaign_registration.h"
 #include "app/driver/gps_coords.h"
 #include "app/driver/output_names.h"
+#include "app/driver/private_folder.h"
 #include "app/driver/version.h"
 
 #include <chrono>
@@ -79,6 +82,62 @@ bool writeReport(const std::string& target, const std::string& report)
     return static_cast<bool>(out);
 }
 
+// The claims folder of a flat run, made in the private temporary folder and removed with it.
+class SharedNameClaims {
+public:
+    explicit SharedNameClaims(bool wanted) : folder_(wanted ? makePrivateTempFolder() : std::string()) {}
+    ~SharedNameClaims()
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+    SharedNameClaims(const SharedNameClaims&) = delete;
+    SharedNameClaims& operator=(const SharedNameClaims&) = delete;
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+// --info: the facts of every station found, as text on standard output or as JSON.
+int printStationInfo(const InputSearch& search, const CliOptions& options)
+{
+    const std::vector<StationInfo> infos = readStationInfos(search.files);
+    bool anyFailed = !search.errors.empty();
+    for (const StationInfo& info : infos) {
+        if (!info.error.empty()) {
+            reportError({kErrorInput, info.input, info.error, {}, {}});
+            anyFailed = true;
+        }
+    }
+    if (options.jsonReport.empty()) {
+        std::fputs(stationInfoText(infos).c_str(), stdout);
+    } else if (!writeReport(options.jsonReport, stationInfoJson(infos))) {
+        reportError({"report", options.jsonReport, "the facts cannot be written", {}, {}});
+        anyFailed = true;
+    }
+    return anyFailed ? exitSomeFailed : 0;
+}
+
+// --register: the stations registered, left-out archives and failed writes said on standard
+// error, the table on standard output. Whether everything was registered and written.
+bool registerStations(const std::vector<std::string>& archives, const CliOptions& options)
+{
+    platform::Workers workers(platform::configuredThreads());
+    const CampaignRegistrationRequest request{archives, options.outputFolder, options.reference, options.ignoreTilt,
+                                              options.ignoreGps};
+    const CampaignRegistrationRun run = runCampaignRegistration(
+        workers, request, [](const CampaignRegistrationProgress&) { return interruptionSignal() == 0; });
+    for (const LeftOutStation& station : run.leftOut)
+        reportError({kErrorInput, station.archive, "left out of the registration: " + station.reason, {}, {}});
+    for (const std::string& error : run.writeErrors)
+        reportError({kErrorWrite, "registration", error, {}, {}});
+    if (!run.stopped && options.verbosity != Verbosity::Quiet)
+        std::fputs(registrationSummary(run.result).c_str(), stdout);
+    return run.complete();
+}
+
 int workerCount(const CliOptions& options, size_t inputs)
 {
     int workers = options.jobs;
@@ -114,6 +173,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qrlconvert: nothing to convert\n");
         return exitUsage;
     }
+    if (options.info)
+        return printStationInfo(search, options);
     if (options.listInputs) {
         for (const std::string& file : search.files)
             std::printf("%s\n", file.c_str());
@@ -124,7 +185,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> folders = stationFolders(search.files, options.outputFolder, flat);
     std::vector<StationJob> jobs;
     for (size_t i = 0; i < search.files.size(); ++i)
-        jobs.push_back({search.files[i], folders[i]});
+        jobs.push_back({search.files[i], folders[i], {}});
     if (options.dryRun)
         return std::max(listPlannedOutputs(jobs, options), search.errors.empty() ? 0 : exitSomeFailed);
 
@@ -138,7 +199,13 @@ int main(int argc, char** argv)
     std::vector<ErrorRecord> inputErrors = search.errors;
     bool registrationFailed = false;
     if (options.registerStations) {
-        registrationFailed = !registerCampaignInputs(search.files, options, inputErrors);
+        watchInterruptions();
+        registrationFailed = !registerStations(search.files, options);
+        if (const int signal = interruptionSignal(); signal != 0) {
+            std::fprintf(stderr, "qrlconvert: stopped by %s; nothing of the registration was written\n",
+                         interruptionName(signal));
+            return interruptedExitStatus(signal);
+        }
         if (options.registerOnly)
             return registrationFailed || !search.errors.empty() ? exitSomeFailed : 0;
     }
@@ -147,12 +214,17 @@ int main(int argc, char** argv)
     const int workers = workerCount(options, jobs.size());
     ProgressDisplay display(jobs, options.verbosity, stderr, isatty(STDERR_FILENO) != 0, stdout);
     watchInterruptions();
+    // Stations of one name from several archives must not replace each other in a flat
+    // layout: the workers claim their output names in a folder they share.
+    const SharedNameClaims claims(flat);
+    for (StationJob& job : jobs)
+        job.nameClaims = claims.folder();
     std::vector<InputResult> results = runStationPool(jobs, options, workers, display);
     if (const int signal = interruptionSignal(); signal != 0) {
         // The workers are gone with their temporary files; finished outputs stay, nothing else
         // (GPS files, report) is written.
         std::fprintf(stderr, "qrlconvert: stopped by %s; the outputs finished before it are kept\n",
-                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+                     interruptionName(signal));
         return interruptedExitStatus(signal);
     }
 

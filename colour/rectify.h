@@ -2,9 +2,9 @@
 // distortion, with the same camera matrix, sampled from the distorted one.
 #pragma once
 
-#include "colour/calibration_file.h"
-#include "colour/ole_image.h"
 #include "mtxlib/gen_mtx.h"
+#include "station/calibration_file.h"
+#include "station/ole_image.h"
 
 #include <memory>
 

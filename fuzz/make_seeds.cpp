@@ -4,11 +4,11 @@
 // header forms, calibration files, developed pictures in every format, and settings files.
 #include "camera/camera_raw_header.h"
 #include "camera/image_process.h"
-#include "colour/ole_image.h"
 #include "core/qls_memory_stream.h"
 #include "grid/raw_to_grid.h"
 #include "platform/picture_files.h"
 #include "raw/raw_file_reader.h"
+#include "station/ole_image.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 #include "tools/q4sim/lib/station_writer.h"
 
@@ -79,7 +79,8 @@ Bytes gridOf(const Bytes& raw, unsigned options)
     QLSMemoryStream source, grid;
     source.Write(raw.data(), int64_t(raw.size()));
     source.Seek(QLSStream::spBegin, 0);
-    return convertRawFileToQrlFile(&source, &grid, 0, options, 0, nullptr, 0, nullptr, nullptr) == 0 ? bytesOf(grid)
+    platform::Workers callerOnly(1);
+    return convertRawFileToQrlFile(callerOnly, &source, &grid, 0, options, 0, nullptr, 0, nullptr, nullptr) == 0 ? bytesOf(grid)
                                                                                                         : Bytes();
 }
 

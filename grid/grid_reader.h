@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/qls_stream.h"
-#include "grid/grid_layout.h"
+#include "grid/layout/grid_layout.h"
 
 // Results of Read.
 constexpr int kQrlReadOk = 0;

@@ -2,12 +2,15 @@
 // the header rewritten from the inventory.
 #include "las/las_writer.h"
 
+#include "las/laz_chunks.h"
+#include "las/laz_layout.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/little_endian.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 using qlsCore::storeLE;
@@ -94,6 +97,18 @@ bool isConsistent(const LASheader& header)
     return pointDataOffset == header.offset_to_point_data;
 }
 
+// The header of the LAZ file of header's points: the compression record added, the compression
+// bit set in the point format.
+LASheader compressedHeader(const LASheader& header)
+{
+    LASheader compressed = header;
+    compressed.add_vlr(lazFormat::kVlrUserId, lazFormat::kVlrRecordId,
+                       laz::compressionRecordData(header.point_data_format == lasFormat::kPointFormatRgb),
+                       "chunked point compression");
+    compressed.point_data_format |= lazFormat::kCompressedFormatBit;
+    return compressed;
+}
+
 } // namespace
 
 void LASinventory::add(const LASinventory& share)
@@ -122,7 +137,64 @@ bool LASwriter::write_point(const LASpoint* point)
     if (writer_.failed())
         return false;
     unsigned char record[lasFormat::kPointRecordLengthRgb];
-    return write(record, encode_point(*point, record));
+    return write_records(record, encode_point(*point, record));
+}
+
+bool LASwriter::write_records(const void* records, size_t size)
+{
+    if (!compressed_)
+        return writer_.handOver(records, size);
+    const size_t recordLength = pointType_ == lasFormat::kPointFormatRgb ? lasFormat::kPointRecordLengthRgb
+                                                                          : lasFormat::kPointRecordLengthPlain;
+    const auto* bytes = static_cast<const unsigned char*>(records);
+    size_t points = size / recordLength;
+    while (points > 0 && !writer_.failed()) {
+        const size_t taken = std::min<size_t>(points, lazFormat::kChunkSize - gatheredPoints_);
+        gathered_.insert(gathered_.end(), bytes, bytes + taken * recordLength);
+        gatheredPoints_ += taken;
+        bytes += taken * recordLength;
+        points -= taken;
+        if (gatheredPoints_ == lazFormat::kChunkSize)
+            writeGatheredChunk();
+    }
+    return !writer_.failed();
+}
+
+bool LASwriter::write_chunk(const void* bytes, size_t size, size_t points)
+{
+    if (writer_.failed())
+        return false;
+    if (!compressed_ || gatheredPoints_ > 0 || lastChunkShort_ || points == 0 || points > lazFormat::kChunkSize ||
+        size > UINT32_MAX) {
+        writer_.fail(EINVAL);
+        return false;
+    }
+    lastChunkShort_ = points < lazFormat::kChunkSize;
+    chunkBytes_.push_back(static_cast<uint32_t>(size));
+    return writer_.handOver(bytes, size);
+}
+
+bool LASwriter::writeGatheredChunk()
+{
+    coded_.clear();
+    laz::compressChunk(gathered_.data(), gatheredPoints_, pointType_ == lasFormat::kPointFormatRgb, coded_);
+    const size_t points = gatheredPoints_;
+    gathered_.clear();
+    gatheredPoints_ = 0;
+    return write_chunk(coded_.data(), coded_.size(), points);
+}
+
+bool LASwriter::finishCompressed()
+{
+    if (gatheredPoints_ > 0)
+        writeGatheredChunk();
+    uint64_t tableOffset = pointDataOffset_ + lazFormat::kChunkTableOffsetSize;
+    for (const uint32_t bytes : chunkBytes_)
+        tableOffset += bytes;
+    const std::vector<uint8_t> table = laz::chunkTable(chunkBytes_);
+    uint8_t offsetField[lazFormat::kChunkTableOffsetSize];
+    storeLE(offsetField, tableOffset);
+    return write(table.data(), table.size()) && writer_.writeAt(pointDataOffset_, offsetField, sizeof(offsetField));
 }
 
 void LASwriter::update_inventory(const LASpoint* point)
@@ -134,7 +206,7 @@ bool LASwriter::update_header(const LASheader* header, bool useInventory)
 {
     if (header == nullptr)
         return false;
-    LASheader updated = *header;
+    LASheader updated = compressed_ ? compressedHeader(*header) : *header;
     if (useInventory) {
         updated.number_of_point_records = inventory_.number_of_point_records;
         std::copy(std::begin(inventory_.number_of_points_by_return), std::end(inventory_.number_of_points_by_return),
@@ -150,6 +222,11 @@ bool LASwriter::update_header(const LASheader* header, bool useInventory)
 
 bool LASwriter::close()
 {
+    if (compressed_ && !finished_) {
+        finished_ = true;
+        if (!writer_.failed())
+            finishCompressed();
+    }
     writer_.flush();
     if (file_ != platform::invalidFile) {
         if (platform::closeFile(file_) != 0)
@@ -159,14 +236,23 @@ bool LASwriter::close()
     return !writer_.failed();
 }
 
-std::unique_ptr<LASwriter> LASwriteOpener::start(std::unique_ptr<LASwriter> writer, const LASheader& header)
+std::unique_ptr<LASwriter> LASwriteOpener::start(std::unique_ptr<LASwriter> writer, const LASheader& given) const
 {
+    const LASheader header = compressed_ ? compressedHeader(given) : given;
     const lasFormat::PublicHeaderRecord record = encodeHeader(header);
     bool written = writer->write(&record, sizeof(record));
     for (const LASvlr& vlr : header.vlrs) {
         const lasFormat::VlrHeaderRecord vlrHeader = encodeVlrHeader(vlr);
         written = written && writer->write(&vlrHeader, sizeof(vlrHeader)) &&
                   writer->write(vlr.data.data(), vlr.data.size());
+    }
+    if (compressed_) {
+        writer->compressed_ = true;
+        writer->pointDataOffset_ = header.offset_to_point_data;
+        // Until the chunk table is written its offset is unknown, which readers take from -1.
+        uint8_t unknownOffset[lazFormat::kChunkTableOffsetSize];
+        storeLE(unknownOffset, int64_t{-1});
+        written = written && writer->write(unknownOffset, sizeof(unknownOffset));
     }
     written = written && writer->writer_.flush();
     return written ? std::move(writer) : nullptr;
@@ -186,7 +272,7 @@ std::unique_ptr<LASwriter> LASwriteOpener::open(const LASheader* header) const
     return writer;
 }
 
-std::unique_ptr<LASwriter> LASwriteOpener::open(const LASheader* header, platform::ByteSink& sink)
+std::unique_ptr<LASwriter> LASwriteOpener::open(const LASheader* header, platform::ByteSink& sink) const
 {
     if (header == nullptr || !isConsistent(*header))
         return nullptr;

@@ -1,6 +1,8 @@
-// Writing an uncompressed LAS 1.2 file: the opener creates the file and writes the header and
-// its variable-length records, the writer streams point records through the project's buffered
-// writer (first error kept), keeps an inventory of what it wrote and rewrites the header from it.
+// Writing a LAS 1.2 file, uncompressed or as LAZ: the opener creates the file and writes the
+// header and its variable-length records, the writer streams point records through the
+// project's buffered writer (first error kept), keeps an inventory of what it wrote and rewrites
+// the header from it. A LAZ writer gathers the records into chunks, codes each full chunk and
+// closes the file with the chunk table.
 #pragma once
 
 #include "las/las_header.h"
@@ -87,6 +89,8 @@ public:
 
     // Appends the point's record in the file's point format. False once a write has failed.
     bool write_point(const LASpoint* point);
+    // Whether the file is LAZ.
+    bool compressed() const { return compressed_; }
     void update_inventory(const LASpoint* point);
     // The record of the point in the file's point format into out (room for
     // lasFormat::kPointRecordLengthRgb bytes); its length. Reads nothing the writer changes, so
@@ -98,13 +102,19 @@ public:
     // Appends whole records encoded by encode_point; a block of records as large as the
     // writer's buffer goes to the file without being copied into it. False once a write has
     // failed.
-    bool write_records(const void* records, size_t size) { return writer_.handOver(records, size); }
+    bool write_records(const void* records, size_t size);
+    // LAZ only: appends a chunk the caller coded with laz::compressChunk, for callers that code
+    // chunks on their own threads. Every chunk but the last holds lazFormat::kChunkSize points,
+    // and none may follow records still gathered by write_point or write_records. False (with
+    // EINVAL kept) when that is not so, or once a write has failed.
+    bool write_chunk(const void* bytes, size_t size, size_t points);
     void update_inventory(const LASinventory& share) { inventory_.add(share); }
     // Rewrites the public header at the start of the file from header; with useInventory, the
     // point counts and the bounding box come from the inventory (the box only when a point was
     // counted, through the header's quantizer). False when the file could not be rewritten.
     bool update_header(const LASheader* header, bool useInventory);
-    // Writes what is buffered and closes the file; false when any write (or the close) failed.
+    // Writes what is buffered (a LAZ file's last chunk and its chunk table) and closes the file;
+    // false when any write (or the close) failed.
     [[nodiscard]] bool close();
     // The errno of the first write that failed; 0 while none did.
     [[nodiscard]] int error() const { return writer_.error(); }
@@ -117,18 +127,33 @@ private:
     LASwriter(int file, platform::ByteSink* sink, uint8_t pointType);
 
     bool write(const void* bytes, size_t count) { return writer_.write(bytes, count); }
+    // Codes the records gathered for the next chunk and appends them.
+    bool writeGatheredChunk();
+    // The last chunk and the chunk table, whose offset goes into the point data's first bytes.
+    bool finishCompressed();
 
     int file_;
     platform::FileSink fileSink_;
     platform::BufferedWriter writer_;
     uint8_t pointType_;
     LASinventory inventory_;
+    bool compressed_ = false;
+    bool finished_ = false;                // the chunk table is written
+    uint64_t pointDataOffset_ = 0;
+    std::vector<unsigned char> gathered_;  // records of the chunk being gathered
+    size_t gatheredPoints_ = 0;
+    bool lastChunkShort_ = false;          // a chunk of fewer points was written: no more may follow
+    std::vector<uint32_t> chunkBytes_;
+    std::vector<uint8_t> coded_;           // a chunk's bytes, kept from one chunk to the next
 };
 
 class LASwriteOpener {
 public:
     void set_file_name(const char* fileName) { fileName_ = fileName ? fileName : ""; }
     const std::string& get_file_name() const { return fileName_; }
+    // LAZ instead of LAS: the header given to open stays that of the uncompressed file; the
+    // writer adds the compression record and the compression bit of the point format.
+    void set_compressed(bool compressed) { compressed_ = compressed; }
     // Creates (or replaces) the file and writes the header and its records. Null when there is
     // no file name, the header is inconsistent (a size other than 227, a point format other
     // than 0 with 20 bytes or 2 with 26, record count or offset to the points that do not match
@@ -136,10 +161,11 @@ public:
     // completed is removed.
     std::unique_ptr<LASwriter> open(const LASheader* header) const;
     // The same onto a sink of the caller's, which outlives the writer.
-    static std::unique_ptr<LASwriter> open(const LASheader* header, platform::ByteSink& sink);
+    std::unique_ptr<LASwriter> open(const LASheader* header, platform::ByteSink& sink) const;
 
 private:
-    static std::unique_ptr<LASwriter> start(std::unique_ptr<LASwriter> writer, const LASheader& header);
+    std::unique_ptr<LASwriter> start(std::unique_ptr<LASwriter> writer, const LASheader& header) const;
 
     std::string fileName_;
+    bool compressed_ = false;
 };

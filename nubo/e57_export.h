@@ -3,11 +3,11 @@
 // pictures with their pinhole models and poses.
 #pragma once
 
-#include "colour/calibration_file.h"
-#include "colour/coloured_grid.h"
-#include "colour/picture_set.h"
 #include "nubo/grid_loader.h"
 #include "nubo/include/QrlNubo.h"
+#include "station/calibration_file.h"
+#include "station/coloured_grid.h"
+#include "station/picture_set.h"
 
 #include <string>
 #include <vector>

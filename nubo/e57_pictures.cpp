@@ -4,8 +4,9 @@
 #include "nubo/e57_pictures.h"
 
 #include "colour/picture_projection.h"
-#include "colour/utf16_text.h"
 #include "platform/picture_files.h"
+#include "station/picture_file_name.h"
+#include "station/utf16_text.h"
 
 #include <cmath>
 
@@ -58,7 +59,7 @@ bool nuboE57Picture(TQrlCalibrationFile& calibration, const MtxLib::TGenMtx& cam
                     const ImageIO::TOLEImage& picture, const std::string& path, TE57Picture& out)
 {
     QRLNUBO_DECODEDFILENAME name;
-    if (qrlNuboDecodeFileName(nuboUtf8ToUtf16(path.c_str()).c_str(), &name) != S_OK)
+    if (nuboDecodePictureName(nuboUtf8ToUtf16(path.c_str()).c_str(), &name) != S_OK)
         return false;
     TPictureCamera camera;
     const int32_t referencePan = calibration.GetRefImageData()->PanPosition;

@@ -2,9 +2,9 @@
 // so that a plain pinhole holds, with that pinhole and the camera's pose in the scan's frame.
 #pragma once
 
-#include "colour/calibration_file.h"
-#include "colour/ole_image.h"
 #include "mtxlib/gen_mtx.h"
+#include "station/calibration_file.h"
+#include "station/ole_image.h"
 
 #include <cstdint>
 #include <string>

@@ -2,10 +2,10 @@
 // over rows or columns, the levelling of a point and the colour written for it.
 #pragma once
 
-#include "colour/coloured_grid.h"
-#include "colour/loaded_grid.h"
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
+#include "station/coloured_grid.h"
+#include "station/loaded_grid.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,13 +3,11 @@
 #include "platform/ini_file.h"
 
 #include "platform/file_io.h"
+#include "platform/file_system.h"
 
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -102,7 +100,7 @@ int createSibling(const std::string& path, std::string& siblingPath)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        siblingPath = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        siblingPath = path + ".~" + std::to_string(processId()) + "-" + std::to_string(counter++);
         const int file = openFile(siblingPath.c_str(), Access::Write, Creation::CreateNew);
         if (file != invalidFile || lastError() != EEXIST)
             return file;
@@ -183,22 +181,16 @@ bool IniFile::save(const std::vector<std::string>& lines, bool lastLineEnded) co
     const int file = createSibling(path_, temporaryPath);
     if (file == invalidFile)
         return false;
-    struct stat existing;
-    if (::stat(path_.c_str(), &existing) == 0)
-        ::fchmod(file, existing.st_mode & 07777);
-    bool saved = writeAll(file, content) && ::fsync(file) == 0;
+    copyPermissions(path_.c_str(), file);
+    bool saved = writeAll(file, content) && syncFile(file) == 0;
     saved = closeFile(file) == 0 && saved;
-    saved = saved && ::rename(temporaryPath.c_str(), path_.c_str()) == 0;
+    saved = saved && replaceFile(temporaryPath.c_str(), path_.c_str()) == 0;
     if (!saved) {
-        ::unlink(temporaryPath.c_str());
+        deleteFile(temporaryPath.c_str());
         return false;
     }
     // The rename itself lasts only once the folder is flushed; a failure here loses nothing now.
-    const int folder = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    syncFolder(folderOf(path_));
     return true;
 }
 

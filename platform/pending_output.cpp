@@ -1,4 +1,4 @@
-// Temporary names beside an output and the move into place, with the ".bak" rule.
+// Temporary names beside an output and the move into place, with the backup naming rule.
 #include "platform/pending_output.h"
 
 #include "platform/file_io.h"
@@ -6,9 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -16,11 +13,40 @@ namespace {
 
 bool exists(const std::string& path)
 {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
+    PathKind kind = PathKind::Missing;
+    return examinePath(path.c_str(), kind) != 0 || kind != PathKind::Missing;
 }
 
 int errorOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// Backups of one name beyond these are refused rather than searched for without end.
+constexpr int kMaxBackupNames = 1000;
+
+// The candidates for the backup of path, in order: "<stem>.bak", "<name>.bak" (several outputs
+// of one stem back up side by side), then "<name> (2).bak", "<name> (3).bak", ...
+std::string backupCandidate(const std::string& path, int attempt)
+{
+    if (attempt == 0)
+        return withExtension(path, ".bak");
+    if (attempt == 1)
+        return path + ".bak";
+    return path + " (" + std::to_string(attempt) + ").bak";
+}
+
+// Moves path to the first free backup name (the move refuses to replace anything); 0 or the errno.
+int moveToBackup(const std::string& path, std::string& backup)
+{
+    for (int attempt = 0; attempt < kMaxBackupNames; ++attempt) {
+        backup = backupCandidate(path, attempt);
+        errno = 0;
+        if (moveFile(path.c_str(), backup.c_str()) == 0)
+            return 0;
+        if (errno != EEXIST && errno != ENOTEMPTY && errno != EISDIR)
+            break;
+    }
+    backup.clear();
+    return errorOr(EEXIST);
+}
 
 } // namespace
 
@@ -44,7 +70,7 @@ int PendingOutput::create(const std::string& finalPath)
     const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate =
-            folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+            folder + "." + name + "." + std::to_string(processId()) + "-" + std::to_string(counter++) + ".part";
         const int file = openFile(candidate.c_str(), Access::Write, Creation::CreateNew);
         if (file != invalidFile) {
             closeFile(file);
@@ -64,16 +90,13 @@ int PendingOutput::commit(Replace replace)
     errno = 0;
     int error = 0;
     std::string backup;
-    if (replace == Replace::KeepBackup && exists(final_)) {
-        backup = withExtension(final_, ".bak");
-        if ((::unlink(backup.c_str()) != 0 && errno != ENOENT) || ::rename(final_.c_str(), backup.c_str()) != 0)
-            error = errorOr(EIO);
-    }
-    if (error == 0 && ::rename(temporary_.c_str(), final_.c_str()) != 0) {
+    if (replace == Replace::KeepBackup && exists(final_))
+        error = moveToBackup(final_, backup);
+    if (error == 0 && replaceFile(temporary_.c_str(), final_.c_str()) != 0) {
         error = errorOr(EIO);
         // The earlier output goes back under its name.
         if (!backup.empty())
-            ::rename(backup.c_str(), final_.c_str());
+            replaceFile(backup.c_str(), final_.c_str());
     }
     if (error != 0) {
         discard();
@@ -86,7 +109,7 @@ int PendingOutput::commit(Replace replace)
 void PendingOutput::discard()
 {
     if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+        deleteFile(temporary_.c_str());
     temporary_.clear();
 }
 

@@ -2,13 +2,14 @@
 // threads, the pose graph solved and every station decided.
 #include "registration/registration.h"
 
-#include "platform/thread_pool.h"
+#include "platform/workers.h"
 #include "registration/coarse_alignment.h"
 #include "registration/fixed_text.h"
 #include "registration/pair_alignment.h"
 #include "registration/pose_graph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -25,7 +26,7 @@ constexpr double kMinimumOverlapScore = 0.05;
 // The plan shows at most this many points per station.
 constexpr size_t kPlanPointsPerStation = 40000;
 
-std::vector<std::pair<int, int>> candidatePairs(const std::vector<StationCloud>& clouds, int threads)
+std::vector<std::pair<int, int>> candidatePairs(platform::Workers& workers, const std::vector<StationCloud>& clouds)
 {
     const int n = int(clouds.size());
     std::vector<std::pair<int, int>> all;
@@ -36,7 +37,7 @@ std::vector<std::pair<int, int>> candidatePairs(const std::vector<StationCloud>&
         return all;
     // Far apart by GPS: no common surface to find.
     std::vector<double> score(all.size(), 0.0);
-    platform::parallelFor(int(all.size()), threads, [&](int k) {
+    workers.parallelFor(int(all.size()), [&](int k) {
         const auto [i, j] = all[size_t(k)];
         const StationCloud &a = clouds[size_t(i)], &b = clouds[size_t(j)];
         if (a.gps && b.gps && gpsDistanceM(*a.gps, *b.gps) > double(a.reach + b.reach))
@@ -126,28 +127,49 @@ double headingOf(const Eigen::Matrix4d& pose)
     return std::atan2(pose(1, 0), pose(0, 0)) * 180.0 / std::numbers::pi;
 }
 
-CampaignResult registerCampaign(const std::vector<LevelledGrid>& stations, const Options& options)
+CampaignResult registerCampaign(platform::Workers& workers, const std::vector<LevelledGrid>& stations,
+                                const Options& options)
 {
     CampaignResult result;
     const int n = int(stations.size());
-    const int threads = options.threads > 0 ? options.threads : platform::threadCount();
     result.stations.resize(size_t(n));
     for (int i = 0; i < n; ++i)
         result.stations[size_t(i)].name = stations[size_t(i)].name;
     if (n == 0)
         return result;
 
+    // Once asked, the answer stays: every later part is skipped.
+    std::atomic<bool> stopped = false;
+    const auto stopNow = [&] {
+        if (!stopped && options.stopRequested && options.stopRequested())
+            stopped = true;
+        return stopped.load();
+    };
     std::vector<StationCloud> clouds(stations.size());
-    platform::parallelFor(n, threads, [&](int i) { clouds[size_t(i)] = prepareStation(stations[size_t(i)]); });
     std::vector<std::unique_ptr<SurfaceIndex>> indices(stations.size());
-    platform::parallelFor(n, threads, [&](int i) { indices[size_t(i)] = std::make_unique<SurfaceIndex>(clouds[size_t(i)]); });
+    workers.parallelFor(n, [&](int i) {
+        if (stopNow())
+            return;
+        clouds[size_t(i)] = prepareStation(stations[size_t(i)]);
+        indices[size_t(i)] = std::make_unique<SurfaceIndex>(clouds[size_t(i)]);
+    });
+    if (stopNow()) {
+        result.stopped = true;
+        return result;
+    }
 
-    const std::vector<std::pair<int, int>> candidates = candidatePairs(clouds, threads);
+    const std::vector<std::pair<int, int>> candidates = candidatePairs(workers, clouds);
     result.pairs.resize(candidates.size());
-    platform::parallelFor(int(candidates.size()), threads, [&](int k) {
+    workers.parallelFor(int(candidates.size()), [&](int k) {
+        if (stopNow())
+            return;
         const auto [i, j] = candidates[size_t(k)];
         result.pairs[size_t(k)] = alignPair(*indices[size_t(i)], *indices[size_t(j)], i, j);
     });
+    if (stopNow()) {
+        result.stopped = true;
+        return result;
+    }
 
     std::string note;
     const int reference = chooseReference(stations, result.pairs, options.reference, note);

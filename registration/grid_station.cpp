@@ -1,7 +1,7 @@
 // Grid file to levelled points through the point cloud library's own loading and levelling.
 #include "registration/grid_station.h"
 
-#include "colour/loaded_grid.h"
+#include "station/loaded_grid.h"
 #include "nubo/export_support.h"
 #include "nubo/grid_loader.h"
 
@@ -9,9 +9,9 @@
 
 namespace registration {
 
-std::string loadLevelledGrid(const std::string& path, LevelledGrid& grid)
+std::string loadLevelledGrid(platform::Workers& workers, const std::string& path, LevelledGrid& grid)
 {
-    TGridLoader loader;
+    TGridLoader loader(workers);
     if (loader.Open(path.c_str(), nullptr) != S_OK || loader.Grid() == nullptr)
         return "the grid cannot be read";
     const TLoadedGrid& loaded = *loader.Grid();

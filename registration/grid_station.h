@@ -8,7 +8,7 @@
 
 namespace registration {
 
-// Loads the grid file at path into grid (name left as it is). Empty on success, else why not.
-std::string loadLevelledGrid(const std::string& path, LevelledGrid& grid);
+// Loads the grid file at path into grid (name left as it is), decoding on the threads of workers. Empty on success, else why not.
+std::string loadLevelledGrid(platform::Workers& workers, const std::string& path, LevelledGrid& grid);
 
 } // namespace registration

@@ -3,10 +3,13 @@
 // the pairs measured, the loop error).
 #pragma once
 
+#include "platform/workers.h"
+
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,16 +76,21 @@ struct CampaignResult {
     std::vector<std::string> notes;       // said once for the whole campaign
     // Thinned points of the registered stations in the campaign frame, for the plan.
     std::vector<Eigen::Vector3f> planPoints;
+    bool stopped = false;  // ended by Options::stopRequested: nothing above is decided
 };
 
 struct Options {
     std::string reference;   // the station whose frame is the campaign's; empty: the first registered
-    int threads = 0;         // 0: the operation's count
+    // Asked on the run's threads (so it must be safe there) between stations and between pairs;
+    // true ends the run with stopped set.
+    std::function<bool()> stopRequested;
 };
 
 // Registers the stations: prepares each, measures the candidate pairs, solves the pose graph and
-// decides for every station. Never throws; a station that cannot be tied to the rest is refused.
-CampaignResult registerCampaign(const std::vector<LevelledGrid>& stations, const Options& options);
+// decides for every station, on the run's threads. Never throws; a station that cannot be tied to
+// the rest is refused.
+CampaignResult registerCampaign(platform::Workers& workers, const std::vector<LevelledGrid>& stations,
+                                const Options& options);
 
 // The heading in degrees of a levelled pose, counter-clockwise seen from above, in (-180, 180].
 double headingOf(const Eigen::Matrix4d& pose);

@@ -23,6 +23,7 @@ struct CliOptions {
     PictureChoice pictures = PictureChoice::Jpeg;
     bool ignoreGps = false;
     bool ignoreTilt = false;
+    bool level = false; // the X,Y,Z(,I) lists levelled too
     bool support = false;
     ExistingOutputs existing = ExistingOutputs::Backup;
     int jobs = 0; // 0: one per core
@@ -35,6 +36,7 @@ struct CliOptions {
     bool registerStations = false;
     bool registerOnly = false;
     std::string reference; // --reference NAME: the station whose frame is the campaign's
+    bool info = false; // the stations' facts instead of a conversion
     bool help = false;
     bool version = false;
 };

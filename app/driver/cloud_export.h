@@ -1,6 +1,7 @@
-// LAS, E57, PTX and coloured text of one raw scan through the point cloud library: the scan, its
+// LAS, LAZ, E57, PTX and coloured text of one raw scan through the point cloud library: the scan, its
 // station's pictures and the calibration files are exported into a private temporary folder,
-// the library colours and writes the cloud there, and the result is moved into the output folder.
+// the library colours the cloud and writes it into a hidden folder inside the output folder, and
+// the result is renamed into place from there.
 #pragma once
 
 #include "app/driver/conversion_driver.h"
@@ -32,7 +33,7 @@ private:
     // The scan and every picture of its station (contents items naming the station) into the
     // private folder.
     void exportScanAndPictures(const std::string& sourceName);
-    // The archive's calibration files; true when both U and D, or E, were exported.
+    // The archive's calibration files; true when any was exported.
     bool exportCalibrationFiles();
     // The contents items of that name, converted into the private folder.
     bool exportEntries(const std::string& entryName);
@@ -55,6 +56,8 @@ private:
     ConversionDriver& driver_;
     ConverterState& state_;
     OutputTarget private_;  // the private folder, whose files are for the library
+    std::string staging_;   // the hidden folder in the output folder the library writes into
     std::array<std::string, 3> calibrationFiles_;  // entry names for cameras U, D, E
+    bool calibrated_ = false;                      // a calibration file was handed over
     std::vector<std::string> exportedPictures_;    // name prefixes of the exported pictures
 };

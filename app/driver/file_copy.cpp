@@ -1,13 +1,11 @@
 // Moves and copies of finished outputs through a temporary name beside them.
 #include "app/driver/file_copy.h"
 
+#include "platform/file_system.h"
 #include "platform/pending_output.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Utility {
 
@@ -18,7 +16,7 @@ namespace {
 int fillFrom(const std::string& from, const platform::PendingOutput& output)
 {
     const std::string& temporary = output.temporaryPath();
-    if (::unlink(temporary.c_str()) == 0 && ::link(from.c_str(), temporary.c_str()) == 0)
+    if (platform::deleteFile(temporary.c_str()) == 0 && platform::linkFile(from.c_str(), temporary.c_str()) == 0)
         return 0;
     std::error_code failure;
     std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, failure);
@@ -35,7 +33,7 @@ int putInPlace(const std::string& from, const std::string& to, bool move, platfo
     if (error == 0)
         error = output.commit(replace);
     if (error == 0 && move)
-        std::remove(from.c_str());
+        platform::deleteFile(from.c_str());
     return error;
 }
 
@@ -43,8 +41,8 @@ int putInPlace(const std::string& from, const std::string& to, bool move, platfo
 
 bool utFileExists(const std::string& path)
 {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
+    platform::PathKind kind = platform::PathKind::Missing;
+    return platform::examinePath(path.c_str(), kind) == 0 && kind != platform::PathKind::Missing;
 }
 
 int utCopyFile(const std::string& from, const std::string& to, bool backup)

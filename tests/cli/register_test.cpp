@@ -1,7 +1,7 @@
 // qrlconvert --register-only on q4sim stations of one room and one of another room: the room's
 // stations placed where they stood, the stranger refused with its reason and exit status 1, the
 // report's fields, and a plan with one station disc per registered station.
-#include "app/cli/registration_plan.h"
+#include "app/driver/registration_plan.h"
 #include "batch/manager_run.h"
 #include "platform/picture_files.h"
 
@@ -111,8 +111,9 @@ TEST(QrlConvertRegister, StationsOfOneRoomArePlacedAndAStrangerIsRefused)
         EXPECT_TRUE(pair["points"].is_number_integer());
         EXPECT_TRUE(pair["accepted"].is_boolean());
         EXPECT_EQ(pair["stations"].size(), 2u);
-        if (!pair["accepted"].get<bool>())
+        if (!pair["accepted"].get<bool>()) {
             EXPECT_NE(pair["reason"].get<std::string>(), "");
+        }
     }
 
     platform::RgbImage plan;

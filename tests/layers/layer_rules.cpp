@@ -93,6 +93,33 @@ void checkFile(const fs::path& root, const fs::path& file, const std::string& re
     }
 }
 
+// The line an entry reaches: its own folder's, or that of the folder holding the header it names.
+std::optional<std::string> folderOfEntry(const LayerTable& table, const std::string& entry)
+{
+    if (table.layers.count(entry))
+        return entry;
+    return table.layerOf(entry);
+}
+
+// Every entry must name a line above its own; a later one would let a cycle back in.
+bool entriesPointDown(const LayerTable& table, std::string& error)
+{
+    for (const auto& [folder, layer] : table.layers)
+        for (const std::string& entry : layer.allowed) {
+            const std::optional<std::string> target = folderOfEntry(table, entry);
+            const std::string where = "line " + std::to_string(layer.line) + ": " + folder + " allows " + entry;
+            if (!target) {
+                error = where + ", which no line of the list holds";
+                return false;
+            }
+            if (table.layers.at(*target).line >= layer.line) {
+                error = where + ", which is not above it";
+                return false;
+            }
+        }
+    return true;
+}
+
 } // namespace
 
 std::optional<std::string> LayerTable::layerOf(const std::string& path) const
@@ -120,6 +147,7 @@ std::optional<LayerTable> parseLayerTable(const std::string& text, std::string& 
             return std::nullopt;
         }
         Layer layer;
+        layer.line = number;
         std::istringstream entries(line.substr(colon + 1));
         for (std::string entry; entries >> entry;) {
             if (entry == "*")
@@ -132,6 +160,8 @@ std::optional<LayerTable> parseLayerTable(const std::string& text, std::string& 
             return std::nullopt;
         }
     }
+    if (!entriesPointDown(table, error))
+        return std::nullopt;
     return table;
 }
 

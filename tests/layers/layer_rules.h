@@ -12,6 +12,7 @@ namespace layers {
 struct Layer {
     std::vector<std::string> allowed;  // folders and single headers
     bool allowsEverything = false;
+    int line = 0;  // where the list names it
 };
 
 struct LayerTable {
@@ -21,7 +22,8 @@ struct LayerTable {
     std::optional<std::string> layerOf(const std::string& path) const;
 };
 
-// Parses the list; on a malformed line, answers nothing and says why in error.
+// Parses the list; on a malformed line, or an entry that names its own line, a later one or
+// none, answers nothing and says why in error.
 std::optional<LayerTable> parseLayerTable(const std::string& text, std::string& error);
 
 // Every include line under root that the table does not allow, and every source file in a

@@ -98,6 +98,10 @@ TEST(LayerCheck, RefusesMalformedLists)
         ": base\n",              // no folder
         "lib/: base\n",          // folder written with its slash
         "base:\nbase: lib\n",    // named twice
+        "lib: base\nbase:\n",    // names a later line
+        "base:\nlib: lib/api/x.h\nlib/api:\n",  // a later line through one of its headers
+        "base:\nlib: lib\n",     // names its own line
+        "base:\nlib: base other\n",  // names a folder with no line
     };
     for (const char* text : malformed) {
         std::string error;

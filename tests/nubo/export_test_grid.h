@@ -2,8 +2,8 @@
 // and bounds the grid loader would compute.
 #pragma once
 
-#include "colour/loaded_grid.h"
 #include "nubo/include/QrlNubo.h"
+#include "station/loaded_grid.h"
 #include "support/text_files.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "raw/raw_file_reader.h"
 #include "support/failing_stream.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 #include "tools/q4sim/lib/station_writer.h"
 
@@ -53,6 +54,18 @@ TEST(RawScanWriter, TheSameSeedGivesTheSameBytesAndAnotherSeedOthers)
     // Only the measures depend on the seed: header, descriptor and instrument are alike.
     const size_t head = 8 + 256 + 16 + 16128;
     EXPECT_EQ(first.substr(0, head), rawBytes(smallScan(6)).substr(0, head));
+
+    // A turned, noisy scan is just as repeatable, and its noise follows the seed.
+    const auto turnedNoisy = [](uint64_t seed) {
+        ScanSettings settings = smallScan(seed);
+        settings.pose.heading = 2.1;
+        settings.rangeNoise = 0.002;
+        return settings;
+    };
+    const std::string noisy = rawBytes(turnedNoisy(5));
+    EXPECT_EQ(noisy, rawBytes(turnedNoisy(5)));
+    EXPECT_NE(noisy, rawBytes(turnedNoisy(6)));
+    EXPECT_NE(noisy, first);
 }
 
 TEST(RawScanWriter, RefusesBadSettingsAndReportsAFailingStream)
@@ -103,7 +116,7 @@ TEST(StationWriter, ArchiveHoldsTheRawScanAndItsSideFiles)
     EXPECT_NE(entryText(archive, 2).find("Room 24000 x 18000 x 8000 mm"), std::string::npos);
 
     // The raw scan entry reads straight from the archive.
-    QLSRawFileReader reader(archive.GetStream(0));
+    QLSRawFileReader reader(testing_support::twoWorkers(), archive.GetStream(0));
     archive.GetStream(0)->SetPosition(0);
     EXPECT_EQ(reader.Read(false), 0);
 }

@@ -54,7 +54,7 @@ TEST(Campaign, StationsOfOneRoomRegisterWithinTheTruthsTolerance)
         for (const SimStation& s : c.stations)
             grids.push_back(makeStation(s, scene, folder));
         const auto start = std::chrono::steady_clock::now();
-        const registration::CampaignResult result = registration::registerCampaign(grids, {});
+        const registration::CampaignResult result = registration::registerCampaign(testing_support::twoWorkers(), grids, {});
         std::printf("registered in %.2f s\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         for (const auto& pair : result.pairs)

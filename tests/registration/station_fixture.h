@@ -7,6 +7,7 @@
 #include "core/qls_memory_stream.h"
 #include "registration/grid_station.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +72,8 @@ inline registration::LevelledGrid makeStation(const SimStation& s, const q4sim::
     raw.Seek(QLSStream::spBegin, 0);
     const std::string path = folder.file(s.name + ".q4s");
     ScanFacts facts;
-    EXPECT_GE(convertRawToReducedGrid(&raw, path, 1, nullptr, facts), 0);
-    EXPECT_EQ(registration::loadLevelledGrid(path, grid), "");
+    EXPECT_GE(convertRawToReducedGrid(testing_support::twoWorkers(), &raw, path, 1, nullptr, facts), 0);
+    EXPECT_EQ(registration::loadLevelledGrid(testing_support::twoWorkers(), path, grid), "");
     // The scanner turned by the heading sees the room turned the other way.
     const Eigen::Matrix3f turn =
         Eigen::AngleAxisf(float(-s.headingDeg * kDegree), Eigen::Vector3f::UnitZ()).toRotationMatrix();

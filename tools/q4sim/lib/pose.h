@@ -1,5 +1,6 @@
-// Where the scanner stands in the room and how its instrument frame is tilted: the link
-// between the points a reader computes (instrument frame) and the room they were cast in.
+// Where the scanner stands in the room, which way it faces and how its instrument frame is
+// tilted: the link between the points a reader computes (instrument frame) and the room they
+// were cast in.
 #pragma once
 
 #include "tools/q4sim/lib/scene.h"
@@ -14,10 +15,15 @@ struct Pose {
     bool tilted = false;
     double aboutX = 0;
     double aboutY = 0;
+    // Rotation of the levelled frame about the room's vertical axis in radians, counter-clockwise
+    // seen from above: the room point X is at Rz(-heading) * (X - position) in the levelled frame.
+    double heading = 0;
 
     Vec3 toRoom(const Vec3& instrumentPoint) const { return position + rotate(instrumentPoint); }
-    // Applies only the tilt (for directions).
+    // Applies only the tilt and the heading (for directions).
     Vec3 rotate(const Vec3& instrumentVector) const;
+    // Levelled frame to room axes: the heading alone.
+    Vec3 turn(const Vec3& levelledVector) const;
     // The unit vector whose fixed-point form (2^29 for 1.0) the inclinometer reports in the
     // instrument's own frame, so that the grid's tilt compensation rebuilds this tilt.
     Vec3 levelVector() const;

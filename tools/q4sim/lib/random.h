@@ -2,7 +2,9 @@
 // the same bytes on every platform and library; one generator per measure keeps access random.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace q4sim {
 
@@ -28,6 +30,15 @@ public:
 
     // Uniform in [0, 1) with 53 random bits.
     double uniform() { return double(next() >> 11) * 0x1.0p-53; }
+
+    // Standard normal by the Box-Muller transform, one of the pair; written out here rather than
+    // taken from the standard library, whose distributions differ between implementations.
+    double normal()
+    {
+        const double u = 1 - uniform();  // in (0, 1], so that the logarithm is finite
+        const double v = uniform();
+        return std::sqrt(-2 * std::log(u)) * std::cos(2 * std::numbers::pi * v);
+    }
 
     // Uniform in [0, bound); 0 for a bound of 0. The slight bias of the modulo does not matter here.
     uint64_t below(uint64_t bound) { return bound == 0 ? 0 : next() % bound; }

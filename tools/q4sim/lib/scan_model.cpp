@@ -292,6 +292,8 @@ ExpectedMeasure ScanModel::measureIn(const ColumnGeometry& g, int32_t column, in
     Random random = Random::forItem(settings_.seed, uint64_t(column), uint64_t(point));
     double draw = random.uniform();
     const uint64_t detail = random.next();
+    // Drawn only when asked for, so that a scan without noise keeps the bytes it always had.
+    const double noise = settings_.rangeNoise > 0 ? settings_.rangeNoise * random.normal() : 0;
     const InvalidShares& s = settings_.invalid;
     const std::pair<double, Defect> shares[] = {{s.noEcho, Defect::noEcho},
                                                 {s.weakEcho, Defect::weakEcho},
@@ -316,7 +318,7 @@ ExpectedMeasure ScanModel::measureIn(const ColumnGeometry& g, int32_t column, in
     Hit hit;
     int64_t distance = -1;
     if (settings_.scene.cast(settings_.pose.toRoom(ray.origin), settings_.pose.rotate(ray.direction), hit)) {
-        distance = std::llround((hit.distance * 1e6 + correction) / 100);
+        distance = std::llround(((hit.distance + noise) * 1e6 + correction) / 100);
         m.surface = hit.surface;
         m.roomHit = hit.point;
     }

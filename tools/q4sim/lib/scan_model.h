@@ -24,8 +24,9 @@ struct ExpectedMeasure {
     // outside the reader's range limits is flagged too short or too long.
     uint32_t flags = 0;
     int surface = kNoSurface;  // the surface the ray meets, with or without a failure
-    Vec3 roomHit;              // where it meets it, in the room; NaN without a surface
-    // What the reader computes from raw when flags are 0 (instrument frame, metres), else NaN.
+    Vec3 roomHit;              // where it meets it, in the room, without range noise; NaN without a surface
+    // What the reader computes from raw when flags are 0 (instrument frame, metres, range noise
+    // included), else NaN.
     Vec3 point;
     double reflectance = 0;
 };

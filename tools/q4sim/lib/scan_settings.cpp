@@ -13,6 +13,7 @@ namespace {
 constexpr int32_t kMaxColumns = 1 << 20;
 // Pulse widths beyond what a 32-bit distance can hold are kept away from the special marks.
 constexpr int32_t kMaxRange = 0x7FFF0000;
+constexpr double kMaxRangeNoise = 1;  // metres
 
 int32_t modePasses(int32_t mode)
 {
@@ -61,8 +62,10 @@ const char* checkScanSettings(const ScanSettings& settings)
         return "the pass step must be 23 or 45 millidegrees";
     if (settings.columns < 1 || settings.columns > kMaxColumns)
         return "the column count must be 1 to 1048576";
+    // Only 2 and 4 passes can leave columns over; the messages are fixed texts, so each names its count.
     if (settings.columns % settings.effectivePasses() != 0)
-        return "the column count must be a multiple of the pass count";
+        return settings.effectivePasses() == 2 ? "the column count must be a multiple of the pass count, 2"
+                                               : "the column count must be a multiple of the pass count, 4";
     if (settings.pointsPerColumn < 1 || settings.pointsPerColumn > kRawMaxPointsPerColumn)
         return "the points per column must be 1 to 1000";
     if (!(settings.horizontalSpanDeg > 0 && settings.horizontalSpanDeg <= 360) || !std::isfinite(settings.horizontalStartDeg))
@@ -84,6 +87,10 @@ const char* checkScanSettings(const ScanSettings& settings)
     if (!isShare(s.noEcho) || !isShare(s.weakEcho) || !isShare(s.invalidDistance) || !isShare(s.wrongPulse) ||
         !isShare(s.tooShort) || !isShare(s.tooLong) || !(s.total() <= 1 + 1e-12))
         return "the invalid shares must each be 0 to 1 and together at most 1";
+    if (!(settings.rangeNoise >= 0 && settings.rangeNoise <= kMaxRangeNoise))
+        return "the range noise must be 0 to 1000 millimetres";
+    if (!std::isfinite(settings.pose.heading))
+        return "the heading must be a finite angle";
     if (!settings.scene.isFree(settings.pose.position))
         return "the scanner must stand inside the room and outside every obstacle";
     if (settings.pose.tilted) {

@@ -74,6 +74,9 @@ struct ScanSettings {
     Calibration instrument;
     InvalidShares invalid;
     uint64_t seed = 1;
+    // Standard deviation in metres of the Gaussian error added to each distance along its ray,
+    // drawn from the seed like the failed measures.
+    double rangeNoise = 0;
     Scene scene = Scene::standardRoom();
     Pose pose;
     Gps gps;
