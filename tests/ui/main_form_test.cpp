@@ -112,6 +112,7 @@ private slots:
             {"btnStationShow", "&Show station", true, true},
             {"btnResetView", "&Reset view", true, true},
             {"cbIntensity", "&Intensity", true, true},
+            {"cbSurface", "S&urface", true, true},
             {"pProgress", "", false, true},
             {"btnStopLongOp", "Cancel", true, true},
             {"pnlSupport", "", false, false},
