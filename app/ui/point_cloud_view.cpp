@@ -1,7 +1,12 @@
 // Points on OpenGL 2 shaders, so that Mesa's software renderer draws them without a GPU.
 #include "app/ui/point_cloud_view.h"
 
+#include "app/ui/named_widget.h"
+
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QOpenGLContext>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtMath>
@@ -109,6 +114,14 @@ void PointCloudView::setPoints(const std::vector<StationPoint>& points, const st
     radius_ = furthest;
     uploaded_ = false;
     resetView();
+}
+
+void PointCloudView::replacePoints(const std::vector<StationPoint>& points)
+{
+    points_ = points;
+    surface_.clear();
+    uploaded_ = false;
+    update();
 }
 
 void PointCloudView::clear()
@@ -312,4 +325,19 @@ void PointCloudView::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+}
+
+PointCloudView* addPointCloudView(QWidget* viewport, const char* name)
+{
+    QOpenGLContext probe;
+    if (!probe.create()) {
+        auto* missing = new QLabel(QStringLiteral("The 3D view needs OpenGL, which this display does not offer."));
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setWordWrap(true);
+        viewport->layout()->addWidget(missing);
+        return nullptr;
+    }
+    auto* view = named<PointCloudView>(name);
+    viewport->layout()->addWidget(view);
+    return view;
 }

@@ -27,6 +27,8 @@ public:
     // neighbouring cells a point is drawn as large as (0: two pixels).
     void setPoints(const std::vector<StationPoint>& points, const std::vector<uint32_t>& surface = {},
                    float cellAngleDeg = 0);
+    // Other points in the same view, as when a station is hidden or shown again.
+    void replacePoints(const std::vector<StationPoint>& points);
     void clear();
     void setIntensityShading(bool intensity);
     // The triangles drawn where there are some, or the points alone.
@@ -73,3 +75,7 @@ private:
     QOpenGLBuffer marker_{QOpenGLBuffer::VertexBuffer};
     int markerVertices_ = 0;
 };
+
+// A 3D view of that name filling the viewport (a widget with a layout); where the display offers
+// no OpenGL, a line saying so instead, and none.
+PointCloudView* addPointCloudView(QWidget* viewport, const char* name);

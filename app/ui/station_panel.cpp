@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QOpenGLContext>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -93,16 +92,9 @@ void StationPanel::showEvent(QShowEvent* event)
 void StationPanel::makeCloudView()
 {
     cloudTried_ = true;
-    QOpenGLContext probe;
-    if (!probe.create()) {
-        auto* missing = new QLabel(QStringLiteral("The 3D view needs OpenGL, which this display does not offer."));
-        missing->setAlignment(Qt::AlignCenter);
-        missing->setWordWrap(true);
-        viewport_->layout()->addWidget(missing);
+    cloud_ = addPointCloudView(viewport_, "glPointCloud");
+    if (cloud_ == nullptr)
         return;
-    }
-    cloud_ = named<PointCloudView>("glPointCloud");
-    viewport_->layout()->addWidget(cloud_);
     cloud_->setIntensityShading(cbIntensity_->isChecked());
     cloud_->setSurfaceShown(cbSurface_->isChecked());
     cloud_->setPoints(pendingPoints_, pendingSurface_, cellAngleDeg_);

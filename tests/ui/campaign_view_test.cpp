@@ -1,10 +1,14 @@
 // The campaign's plan and tables from a small result: one disc per placed station at its place
 // (the plan's scale the same across and up, north up), none for a refused one, a click selecting
-// the station under it, and refused stations and pairs marked in the tables.
+// the station under it, refused stations and pairs marked in the tables, the 3D view's points
+// placed by each station's pose, and the tab keeping plan and table on the same station.
+#include "app/ui/campaign_panel.h"
 #include "app/ui/campaign_plan_view.h"
+#include "app/ui/campaign_points.h"
 #include "app/ui/campaign_tables.h"
 #include "ui_test_registry.h"
 
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -119,6 +123,54 @@ private slots:
         QCOMPARE(pairs->item(2, 5)->text(), QStringLiteral("refused"));
         QCOMPARE(pairs->item(2, 0)->foreground().color(), refusedRowColour());
         QVERIFY(pairs->item(0, 0)->foreground().color() != refusedRowColour());
+    }
+
+    void stationPointsPlacedByTheirPoses()
+    {
+        registration::CampaignResult campaign = smallCampaign();
+        // S2 turned a quarter turn and moved 8 m east.
+        campaign.stations[1].pose << 0, -1, 0, 8, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1;
+        campaign.stations[2].pose(0, 3) = 8;
+        campaign.stations[2].pose(1, 3) = 6;
+        const std::vector<std::vector<Eigen::Vector3f>> points = {
+            {{1, 0, 0}}, {{1, 0, 0}, {0, 2, 1}}, {{0, 0, 0}}, {{5, 5, 5}}};
+        const std::vector<StationPoint> all = campaignViewPoints(campaign, points, {true, true, true, true});
+        // The refused station's point is left out.
+        QCOMPARE(all.size(), size_t(4));
+        const auto at = [](const StationPoint& p) { return Eigen::Vector3f(p.x, p.y, p.z); };
+        QVERIFY(at(all[0]).isApprox(Eigen::Vector3f(1, 0, 0)));
+        QVERIFY(at(all[1]).isApprox(Eigen::Vector3f(8, 1, 0)));
+        QVERIFY(at(all[2]).isApprox(Eigen::Vector3f(6, 0, 1)));
+        QVERIFY(at(all[3]).isApprox(Eigen::Vector3f(8, 6, 0)));
+        QCOMPARE(all[1].cell, 1u);
+        QCOMPARE(all[1].r, stationColour(1)[0]);
+        QVERIFY(stationColour(0) != stationColour(1));
+
+        const std::vector<StationPoint> withoutS2 = campaignViewPoints(campaign, points, {true, false, true, true});
+        QCOMPARE(withoutS2.size(), size_t(2));
+        for (const StationPoint& p : withoutS2)
+            QVERIFY(p.cell != 1);
+    }
+
+    void tabKeepsPlanAndTableOnOneStation()
+    {
+        CampaignPanel panel;
+        panel.resize(900, 600);
+        panel.setCampaign(smallCampaign(), {{}, {}, {}, {}});
+        CampaignPlanView* plan = panel.plan();
+        QTableWidget* stations = panel.tables()->stations();
+        QTest::mouseClick(plan, Qt::LeftButton, Qt::NoModifier, plan->markerPosition(1)->toPoint());
+        QCOMPARE(stations->currentRow(), 1);
+        stations->setCurrentCell(2, 0);
+        QCOMPARE(plan->selectedStation(), 2);
+
+        // The refused station cannot be shown in 3D; the others are, and can be hidden.
+        auto* list = panel.findChild<QListWidget*>(QStringLiteral("lbCampaignStations"));
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+        QVERIFY(!(list->item(3)->flags() & Qt::ItemIsEnabled));
+        panel.setStationShown(0, false);
+        QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
     }
 };
 
