@@ -98,7 +98,7 @@ ConversionDriver::ConversionDriver(ConverterState& state, FileLists& lists, Conv
 void ConversionDriver::startRun()
 {
     state_.gpsLines.emplace();
-    state_.overwriteDecision = 0;
+    state_.overwriteDecision = OverwriteForRun::Ask;
     runEnded_ = false;
     takenThisRun_.clear();
 }
@@ -327,7 +327,7 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
         if (runEnded_)
             return Outcome::EndRun;
         // "No to all" keeps existing files, not the station: each library output is checked.
-        if (!gridMayBeReplaced && state_.overwriteDecision != owNo)
+        if (!gridMayBeReplaced && state_.overwriteDecision != OverwriteForRun::KeepAll)
             return Outcome::Next;
         gridWanted = gridWanted && gridMayBeReplaced;
         const bool gridKept = CloudExport(*this).ConvertCloudToLAS(item.sourceName, target.folder,
@@ -678,9 +678,8 @@ unsigned additionalFlags(const ConverterOptions& options, unsigned flags)
         flags |= QLSRawFileReader::rfClearGps;
     if (options.ignoreTilt)
         flags |= QLSRawFileReader::rfClearTilt;
-    if (options.ignoreIncl)
-        flags |= kIgnoreInclinationFlag;
-    return flags;
+    // The columns' inclination is always ignored: its box is hidden from start-up on.
+    return flags | kIgnoreInclinationFlag;
 }
 
 void ConversionDriver::WriteGPSCoordsFile(const std::string& folder)
