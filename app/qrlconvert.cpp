@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -66,16 +65,6 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
     }
     const uintmax_t bytes = std::filesystem::file_size(path, error);
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
-}
-
-bool writeReport(const std::string& target, const std::string& report)
-{
-    if (target == "-")
-        return std::fwrite(report.data(), 1, report.size(), stdout) == report.size() && std::fflush(stdout) == 0;
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out << report;
-    out.close();
-    return static_cast<bool>(out);
 }
 
 int workerCount(const CliOptions& options, size_t inputs)
@@ -166,8 +155,9 @@ int main(int argc, char** argv)
     if (!options.jsonReport.empty()) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const RunSummary summary{options, workers, seconds, results, inputErrors, runOutputs, runKept};
-        if (!writeReport(options.jsonReport, jsonReport(summary))) {
-            reportError({"report", options.jsonReport, "the report cannot be written", {}, {}});
+        if (const int error = writeJsonReport(options.jsonReport, jsonReport(summary)); error != 0) {
+            reportError({"report", options.jsonReport, "the report cannot be written: " + std::string(std::strerror(error)),
+                         {}, error});
             anyFailed = true;
         }
     }

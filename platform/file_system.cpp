@@ -92,6 +92,12 @@ int createFolder(const char* path)
     return ::mkdir(path, 0777) == 0 ? 0 : -1;
 }
 
+bool nameExists(const char* path)
+{
+    struct stat info;
+    return ::stat(path, &info) == 0;
+}
+
 bool modificationTime(const char* path, int64_t& seconds)
 {
     struct stat status;

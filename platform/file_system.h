@@ -15,6 +15,8 @@ int moveFile(const char* from, const char* to);
 int deleteFile(const char* path);
 int createFolder(const char* path);
 
+// True when something (a file, a folder) has the name; links are followed.
+bool nameExists(const char* path);
 // The modification time in seconds since 1970, or false when the name cannot be examined.
 bool modificationTime(const char* path, int64_t& seconds);
 

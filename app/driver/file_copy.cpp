@@ -1,51 +1,30 @@
 // Moves and copies of finished outputs through a temporary name beside them.
 #include "app/driver/file_copy.h"
 
-#include "platform/pending_output.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_system.h"
+#include "platform/pending_file.h"
 
 namespace Utility {
 
 namespace {
 
-// Links (on one file system: no bytes to copy) or copies from into the temporary file of output;
-// 0 or the errno.
-int fillFrom(const std::string& from, const platform::PendingOutput& output)
-{
-    const std::string& temporary = output.temporaryPath();
-    if (::unlink(temporary.c_str()) == 0 && ::link(from.c_str(), temporary.c_str()) == 0)
-        return 0;
-    std::error_code failure;
-    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, failure);
-    return failure ? failure.value() : 0;
-}
-
 // The source name goes only once the output is in place, so a failure keeps it.
 int putInPlace(const std::string& from, const std::string& to, bool move, platform::Replace replace)
 {
-    platform::PendingOutput output;
+    platform::PendingFile output;
     int error = output.create(to);
     if (error == 0)
-        error = fillFrom(from, output);
+        error = output.fillFrom(from);
     if (error == 0)
-        error = output.commit(replace);
+        error = output.finish(replace);
     if (error == 0 && move)
-        std::remove(from.c_str());
+        platform::deleteFile(from.c_str());
     return error;
 }
 
 } // namespace
 
-bool utFileExists(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
+bool utFileExists(const std::string& path) { return platform::nameExists(path.c_str()); }
 
 int utCopyFile(const std::string& from, const std::string& to, bool backup)
 {
