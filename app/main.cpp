@@ -4,6 +4,7 @@
 #include "app/driver/batch_host.h"
 #include "app/driver/command_line.h"
 #include "app/driver/conversion_driver.h"
+#include "app/driver/interruption.h"
 #include "app/driver/converter_state.h"
 #include "app/driver/list_model.h"
 #include "app/driver/option_handlers.h"
@@ -19,8 +20,9 @@
 
 namespace {
 
-// A run that could not do what it was asked says so in its exit status: 1 when an item failed,
-// 2 when the command line named nothing that can be converted.
+// A run that could not do what it was asked says so in its exit status: 1 when an item failed
+// (a missing or unreadable file among them) or the output folder cannot be used, 2 when the
+// command line names a file of no known type or an unknown format.
 constexpr int exitItemFailed = 1;
 constexpr int exitUsage = 2;
 
@@ -29,13 +31,16 @@ constexpr const char* kUsage =
     "\n"
     "Without arguments the window opens; with one FILE the window opens with it listed.\n"
     "With a FILE and an OUTPUT_FOLDER the file is converted without a window:\n"
-    "  FORMAT  Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS or PTX, any case (default LAS)\n"
+    "  FORMAT  Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, LAZ, PTX or E57, any case (default LAS)\n"
+    "  XYZ and XYZI are in the scanner's own frame; the other point lists are levelled by its tilt.\n"
     "  /support, -support   support mode (temperature logs, pulse-width parameter editor)\n"
     "  -h, --help, /?       this text\n"
     "  --version            the program's version\n"
     "\n"
     "Many stations, several formats, in parallel: qrlconvert --help.\n"
-    "Exit status of a conversion: 0 converted, 1 an item failed, 2 nothing to convert.\n";
+    "Exit status of a conversion: 0 converted; 1 an item failed (a missing or unreadable file\n"
+    "among them) or the output folder cannot be used; 2 a file of no known type or an unknown\n"
+    "FORMAT.\n";
 
 int runBatch(const std::vector<std::string>& arguments)
 {
@@ -68,8 +73,14 @@ int runBatch(const std::vector<std::string>& arguments)
     if (folder.created && isatty(STDERR_FILENO))
         host.ShowMessage("made the output folder " + request.outputFolder);
 
+    watchInterruptions();
     ConversionDriver driver(state, lists, host);
     driver.ConvertMainList(true, request.outputFolder);
+    if (const int signal = interruptionSignal(); signal != 0) {
+        host.ShowMessage(std::string("stopped by ") + interruptionName(signal) +
+                         "; the outputs finished before it are kept");
+        return interruptedExitStatus(signal);
+    }
     if (isatty(STDOUT_FILENO))
         for (const std::string& path : host.written())
             std::printf("wrote %s\n", path.c_str());

@@ -2,12 +2,14 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/dry_run.h"
 #include "app/cli/input_search.h"
-#include "app/cli/interruption.h"
+#include "app/driver/interruption.h"
 #include "app/cli/json_report.h"
 #include "app/cli/progress_display.h"
+#include "app/cli/station_info.h"
 #include "app/cli/station_pool.h"
 #include "app/driver/gps_coords.h"
 #include "app/driver/output_names.h"
+#include "app/driver/private_folder.h"
 #include "app/driver/version.h"
 
 #include <chrono>
@@ -67,6 +69,45 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
 }
 
+// The claims folder of a flat run, made in the private temporary folder and removed with it.
+class SharedNameClaims {
+public:
+    explicit SharedNameClaims(bool wanted) : folder_(wanted ? makePrivateTempFolder() : std::string()) {}
+    ~SharedNameClaims()
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+    SharedNameClaims(const SharedNameClaims&) = delete;
+    SharedNameClaims& operator=(const SharedNameClaims&) = delete;
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+// --info: the facts of every station found, as text on standard output or as JSON.
+int printStationInfo(const InputSearch& search, const CliOptions& options)
+{
+    const std::vector<StationInfo> infos = readStationInfos(search.files);
+    bool anyFailed = !search.errors.empty();
+    for (const StationInfo& info : infos) {
+        if (!info.error.empty()) {
+            reportError({kErrorInput, info.input, info.error, {}, {}});
+            anyFailed = true;
+        }
+    }
+    if (options.jsonReport.empty()) {
+        std::fputs(stationInfoText(infos).c_str(), stdout);
+    } else if (const int error = writeJsonReport(options.jsonReport, stationInfoJson(infos)); error != 0) {
+        reportError({"report", options.jsonReport, "the facts cannot be written: " + std::string(std::strerror(error)),
+                     {}, error});
+        anyFailed = true;
+    }
+    return anyFailed ? exitSomeFailed : 0;
+}
+
 int workerCount(const CliOptions& options, size_t inputs)
 {
     int workers = options.jobs;
@@ -102,6 +143,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qrlconvert: nothing to convert\n");
         return exitUsage;
     }
+    if (options.info)
+        return printStationInfo(search, options);
     if (options.listInputs) {
         for (const std::string& file : search.files)
             std::printf("%s\n", file.c_str());
@@ -112,7 +155,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> folders = stationFolders(search.files, options.outputFolder, flat);
     std::vector<StationJob> jobs;
     for (size_t i = 0; i < search.files.size(); ++i)
-        jobs.push_back({search.files[i], folders[i]});
+        jobs.push_back({search.files[i], folders[i], {}});
     if (options.dryRun)
         return std::max(listPlannedOutputs(jobs, options), search.errors.empty() ? 0 : exitSomeFailed);
 
@@ -127,12 +170,17 @@ int main(int argc, char** argv)
     const int workers = workerCount(options, jobs.size());
     ProgressDisplay display(jobs, options.verbosity, stderr, isatty(STDERR_FILENO) != 0, stdout);
     watchInterruptions();
+    // Stations of one name from several archives must not replace each other in a flat
+    // layout: the workers claim their output names in a folder they share.
+    const SharedNameClaims claims(flat);
+    for (StationJob& job : jobs)
+        job.nameClaims = claims.folder();
     std::vector<InputResult> results = runStationPool(jobs, options, workers, display);
     if (const int signal = interruptionSignal(); signal != 0) {
         // The workers are gone with their temporary files; finished outputs stay, nothing else
         // (GPS files, report) is written.
         std::fprintf(stderr, "qrlconvert: stopped by %s; the outputs finished before it are kept\n",
-                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+                     interruptionName(signal));
         return interruptedExitStatus(signal);
     }
 

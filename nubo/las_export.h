@@ -1,11 +1,12 @@
-// The loaded grid's valid points as an uncompressed LAS 1.2 file, with colour from the pictures
-// or grey from intensity, levelled on request.
+// The loaded grid's valid points as a LAS 1.2 file, uncompressed or as LAZ, with colour from the
+// pictures or grey from intensity, levelled on request.
 #pragma once
 
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
 #include "station/coloured_grid.h"
 #include "station/loaded_grid.h"
+#include "platform/workers.h"
 
 #include <string>
 
@@ -13,6 +14,7 @@ struct TLasExportOptions {
     bool includeColour = false;       // picture colours, when the grid has been coloured
     bool intensityAsColour = false;   // grey colour for every point, before picture colours
     bool applyTilt = false;
+    bool compressed = false;          // LAZ: chunks coded on the operation's threads
 };
 
 // Writes the grid into outputPath (UTF-8), under a temporary name moved over an earlier file
@@ -20,6 +22,6 @@ struct TLasExportOptions {
 // around the middle of the grid's box. S_OK; E_FAIL when the file cannot be created;
 // qrlNuboWriteFailure(errno) when it could not be written completely; QRLNUBO_ABORTED when
 // progress asked to stop. A failure leaves an earlier file of that name as it was.
-HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
                       const TLasExportOptions& options, const std::string& outputPath,
                       const NuboProgressCBDef* progress);

@@ -40,11 +40,11 @@ HRESULT IQrlPointCloudImp::QueryInterface(const GUID& iid, void** out) {
     return S_OK;
 }
 
-uint32_t IQrlPointCloudImp::AddRef() {
+ULONG IQrlPointCloudImp::AddRef() {
     return ++referenceCount_;
 }
 
-uint32_t IQrlPointCloudImp::Release() {
+ULONG IQrlPointCloudImp::Release() {
     const uint32_t count = --referenceCount_;
     if (count == 0) delete this;
     return count;

@@ -10,6 +10,7 @@
 #include "station/calibration_file.h"
 #include "station/coloured_grid.h"
 #include "station/picture_set.h"
+#include "platform/workers.h"
 
 // IQrlPointCloud comes first, so that its pointer is the object's and its slots keep their
 // places; IQrlStructuredExport is answered by QueryInterface.
@@ -20,8 +21,8 @@ public:
     IQrlPointCloudImp& operator=(const IQrlPointCloudImp&) = delete;
 
     HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
+    ULONG AddRef() override;
+    ULONG Release() override;
     HRESULT LoadCalibrationFiles(const QrlLoadCalFilesParams* params) override;
     HRESULT DestroyCalibrationData() override;
     int32_t CalibrationDataIsLoaded(int32_t both) override;
@@ -43,6 +44,7 @@ public:
                                               const char16_t* outputFolder,
                                               const NuboProgressCBDef* progress) override;
     HRESULT ExportPointCloudFile_Normal_AsE57(const QrlPointCloudToE57Params* params) override;
+    HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) override;
 
     // Operations beyond the interface's slots. path is UTF-8; camera 'U', 'D' or 'E' (a picture
     // for another letter is read and dropped). 0 or E_FAIL.
@@ -59,6 +61,8 @@ private:
     enum Camera { kCameraU, kCameraD, kCameraE, kCameraCount };
 
     HRESULT loadCalibrationFiles(const QrlLoadCalFilesParams& params);
+    // The LAS export, or with compressed the LAZ export.
+    HRESULT exportLas(const QrlPointCloudToLASParams* params, bool compressed);
     // Creates and keeps the camera's calibration object and loads it, for a non-empty path;
     // whether the load worked.
     bool loadCalibration(Camera camera, const char16_t* path, bool loadMatches);
@@ -67,8 +71,11 @@ private:
     void releasePictureSets();
 
     uint32_t referenceCount_ = 1;
+    // The object's threads, made with it from the cores or QRL_THREADS: the library's interface
+    // has no way to hand it the caller's.
+    platform::Workers workers_{platform::configuredThreads()};
     std::unique_ptr<TQrlCalibrationFile> calibration_[kCameraCount];
-    TGridLoader grid_;
+    TGridLoader grid_{workers_};
     TPictureSet unrectified_[kCameraCount];
     TPictureSet rectified_[kCameraCount];
     // Reference picture for colour equalisation (empty: none), UTF-8.

@@ -1,4 +1,4 @@
-// The interface object's exports of the loaded grid: X,Y,Z text lists, PTX, LAS and E57, written
+// The interface object's exports of the loaded grid: X,Y,Z text lists, PTX, LAS, LAZ and E57, written
 // next to the grid file or into the caller's folder.
 #include "nubo/point_cloud.h"
 
@@ -11,16 +11,27 @@
 
 HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsLAS(const QrlPointCloudToLASParams* params)
 {
+    return exportLas(params, false);
+}
+
+HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params)
+{
+    return exportLas(params, true);
+}
+
+HRESULT IQrlPointCloudImp::exportLas(const QrlPointCloudToLASParams* params, bool compressed)
+{
     if (!params)
         return E_INVALIDARG;
     const TLoadedGrid* grid = grid_.Grid();
     if (!grid)
         return E_FAIL;
     return answerWithoutThrowing([&] {
-        const std::string path = nuboExportPath(grid_.Path(), nuboUtf16ToUtf8(params->OutputFolder), ".las");
+        const std::string path =
+            nuboExportPath(grid_.Path(), nuboUtf16ToUtf8(params->OutputFolder), compressed ? ".laz" : ".las");
         const TLasExportOptions options{params->IncludeColor != 0, params->IntensityAsColor != 0,
-                                        params->ApplyTilt != 0};
-        return nuboExportLas(*grid, colouredGrid_.get(), grid_.Tilt(), options, path, params->Progress);
+                                        params->ApplyTilt != 0, compressed};
+        return nuboExportLas(workers_, *grid, colouredGrid_.get(), grid_.Tilt(), options, path, params->Progress);
     });
 }
 
@@ -35,7 +46,7 @@ HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsXYZ(int32_t format, int
         return E_FAIL;
     return answerWithoutThrowing([&] {
         const std::string path = nuboExportPath(grid_.Path(), nuboUtf16ToUtf8(outputFolder), ".xyz");
-        return nuboExportText(*grid, colouredGrid_.get(), grid_.Tilt(), format, applyTilt != 0, path, progress);
+        return nuboExportText(workers_, *grid, colouredGrid_.get(), grid_.Tilt(), format, applyTilt != 0, path, progress);
     });
 }
 

@@ -147,7 +147,7 @@ private:
 // of each column in turn, which is the grid order its header's counts (columns, rows) announce.
 // Blocks hold whole rows (columns for PTX); progress is told per row (column) as each group of
 // blocks is handed out. False when progress asked to stop.
-bool writePoints(platform::BufferedWriter& writer, const TPointLines& lines, const TLoadedGrid& grid,
+bool writePoints(platform::Workers& workers, platform::BufferedWriter& writer, const TPointLines& lines, const TLoadedGrid& grid,
                  bool columnOrder, const NuboProgressCBDef* progress)
 {
     const uint32_t outer = columnOrder ? grid.columns : grid.rows;
@@ -179,7 +179,7 @@ bool writePoints(platform::BufferedWriter& writer, const TPointLines& lines, con
         }
         return true;
     };
-    return platform::writeBlocksInOrder(blocks) != platform::BlocksEnd::stopped;
+    return platform::writeBlocksInOrder(workers, blocks) != platform::BlocksEnd::stopped;
 }
 
 } // namespace
@@ -189,7 +189,7 @@ bool nuboIsTextExportFormat(int32_t format)
     return format == kTextXyz || format == kTextXyzRgb || format == kTextXyzIrgb || format == kTextPtx;
 }
 
-bool nuboWriteText(platform::BufferedWriter& writer, const TLoadedGrid& grid, const TColouredGrid* colours,
+bool nuboWriteText(platform::Workers& workers, platform::BufferedWriter& writer, const TLoadedGrid& grid, const TColouredGrid* colours,
                    const TTiltCompensator& tilt, int32_t format, bool applyTilt, const NuboProgressCBDef* progress)
 {
     if (format == kTextPtx) {
@@ -198,12 +198,12 @@ bool nuboWriteText(platform::BufferedWriter& writer, const TLoadedGrid& grid, co
     }
     const TLevelling levelling(tilt, applyTilt);
     const TPointLines lines(grid, nuboMatchingColours(grid, colours), levelling, format);
-    const bool completed = writer.failed() || writePoints(writer, lines, grid, format == kTextPtx, progress);
+    const bool completed = writer.failed() || writePoints(workers, writer, lines, grid, format == kTextPtx, progress);
     writer.flush();
     return completed;
 }
 
-HRESULT nuboExportText(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+HRESULT nuboExportText(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
                        int32_t format, bool applyTilt, const std::string& outputPath,
                        const NuboProgressCBDef* progress)
 {
@@ -213,6 +213,6 @@ HRESULT nuboExportText(const TLoadedGrid& grid, const TColouredGrid* colours, co
     platform::PendingFile output(kOutputBufferSize);
     if (const HRESULT created = nuboCreateOutput(output, outputPath); created != S_OK)
         return created;
-    const bool completed = nuboWriteText(output.writer(), grid, colours, tilt, format, applyTilt, progress);
+    const bool completed = nuboWriteText(workers, output.writer(), grid, colours, tilt, format, applyTilt, progress);
     return nuboFinishOutput(output, !completed);
 }

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace platform {
 
@@ -15,21 +14,7 @@ int64_t FileSink::put(const void* bytes, int64_t count) { return writeFile(file_
 
 int64_t FileSink::putAt(uint64_t offset, const void* bytes, int64_t count)
 {
-    const auto* data = static_cast<const char*>(bytes);
-    int64_t moved = 0;
-    while (moved < count) {
-        const ssize_t put = ::pwrite(file_, data + moved, static_cast<size_t>(count - moved),
-                                     static_cast<off_t>(offset + static_cast<uint64_t>(moved)));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            return moved > 0 ? moved : -1;
-        }
-        moved += put;
-    }
-    return moved;
+    return writeFileAt(file_, bytes, count, offset);
 }
 
 int64_t MemorySink::put(const void* bytes, int64_t count)

@@ -21,7 +21,8 @@ enum class SeekOrigin { Begin, Current, End };
 
 constexpr int invalidFile = -1;
 
-// A descriptor (not inherited by child programs), or invalidFile; folders fail with EISDIR.
+// A descriptor in binary mode (not inherited by child programs), or invalidFile; folders fail
+// with EISDIR. Paths are UTF-8.
 int openFile(const char* path, Access access, Creation creation);
 int closeFile(int file);
 
@@ -29,6 +30,10 @@ int closeFile(int file);
 // the file, a write only on an error. -1 when nothing could be moved because of an error.
 int64_t readFile(int file, void* buffer, int64_t count);
 int64_t writeFile(int file, const void* buffer, int64_t count);
+// Writes at an absolute offset without moving the file's position; like writeFile otherwise.
+int64_t writeFileAt(int file, const void* buffer, int64_t count, uint64_t offset);
+// Hands the file's bytes to the storage device; 0 or -1.
+int syncFile(int file);
 
 // The new absolute position, or -1.
 int64_t seekFile(int file, int64_t offset, SeekOrigin origin);

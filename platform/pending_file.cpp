@@ -1,16 +1,13 @@
-// Outputs under a temporary name beside their final one, the move into place with the ".bak"
-// rule, and the removal of whatever was not finished.
+// Outputs under a temporary name beside their final one, the move into place with the backup
+// naming rule, and the removal of whatever was not finished.
 #include "platform/pending_file.h"
 
 #include "platform/file_io.h"
+#include "platform/file_system.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -18,11 +15,40 @@ namespace {
 
 bool exists(const std::string& path)
 {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
+    PathKind kind = PathKind::Missing;
+    return examinePath(path.c_str(), kind) != 0 || kind != PathKind::Missing;
 }
 
 int errorOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// Backups of one name beyond these are refused rather than searched for without end.
+constexpr int kMaxBackupNames = 1000;
+
+// The candidates for the backup of path, in order: "<stem>.bak", "<name>.bak" (several outputs
+// of one stem back up side by side), then "<name> (2).bak", "<name> (3).bak", ...
+std::string backupCandidate(const std::string& path, int attempt)
+{
+    if (attempt == 0)
+        return withExtension(path, ".bak");
+    if (attempt == 1)
+        return path + ".bak";
+    return path + " (" + std::to_string(attempt) + ").bak";
+}
+
+// Moves path to the first free backup name (the move refuses to replace anything); 0 or the errno.
+int moveToBackup(const std::string& path, std::string& backup)
+{
+    for (int attempt = 0; attempt < kMaxBackupNames; ++attempt) {
+        backup = backupCandidate(path, attempt);
+        errno = 0;
+        if (moveFile(path.c_str(), backup.c_str()) == 0)
+            return 0;
+        if (errno != EEXIST && errno != ENOTEMPTY && errno != EISDIR)
+            break;
+    }
+    backup.clear();
+    return errorOr(EEXIST);
+}
 
 // Moves the finished file to its final name; on failure the earlier output keeps its name.
 int moveIntoPlace(const std::string& temporary, const std::string& final, Replace replace)
@@ -30,28 +56,21 @@ int moveIntoPlace(const std::string& temporary, const std::string& final, Replac
     errno = 0;
     std::string backup;
     if (replace == Replace::KeepBackup && exists(final)) {
-        backup = withExtension(final, ".bak");
-        if ((::unlink(backup.c_str()) != 0 && errno != ENOENT) || ::rename(final.c_str(), backup.c_str()) != 0)
-            return errorOr(EIO);
+        if (const int error = moveToBackup(final, backup); error != 0)
+            return error;
     }
-    if (::rename(temporary.c_str(), final.c_str()) == 0)
+    if (replaceFile(temporary.c_str(), final.c_str()) == 0)
         return 0;
     const int error = errorOr(EIO);
     if (!backup.empty())
-        ::rename(backup.c_str(), final.c_str());
+        replaceFile(backup.c_str(), final.c_str());
     return error;
 }
 
-// The move into place lasts only once the folder is flushed; a failure here loses nothing now.
-void syncFolderOf(const std::string& path)
+std::string folderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int file = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (file >= 0) {
-        ::fsync(file);
-        ::close(file);
-    }
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
@@ -79,7 +98,7 @@ int PendingFile::create(const std::string& finalPath)
     const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate =
-            folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+            folder + "." + name + "." + std::to_string(processId()) + "-" + std::to_string(counter++) + ".part";
         const int file = openFile(candidate.c_str(), Access::Write, Creation::CreateNew);
         if (file != invalidFile) {
             file_ = file;
@@ -88,7 +107,7 @@ int PendingFile::create(const std::string& finalPath)
             return 0;
         }
         if (lastError() != EEXIST)
-            return errorOr(EIO);
+            return lastError() != 0 ? lastError() : EIO;
     }
     return EEXIST;
 }
@@ -98,7 +117,8 @@ int PendingFile::fillFrom(const std::string& source)
     if (temporary_.empty())
         return ENOENT;
     close();
-    if (::unlink(temporary_.c_str()) == 0 && ::link(source.c_str(), temporary_.c_str()) == 0)
+    // On one file system a second name is enough: no bytes to copy.
+    if (deleteFile(temporary_.c_str()) == 0 && linkFile(source.c_str(), temporary_.c_str()) == 0)
         return 0;
     std::error_code failure;
     std::filesystem::copy_file(source, temporary_, std::filesystem::copy_options::overwrite_existing, failure);
@@ -123,10 +143,8 @@ int PendingFile::finish(Replace replace, Durability durability)
         return ENOENT;
     writer_.flush();
     if (durability == Durability::Synced && file_ != invalidFile) {
-        struct stat earlier;
-        if (::stat(final_.c_str(), &earlier) == 0)
-            ::fchmod(file_, earlier.st_mode & 07777);
-        if (!writer_.failed() && ::fsync(file_) != 0)
+        copyPermissions(final_.c_str(), file_);
+        if (!writer_.failed() && syncFile(file_) != 0)
             writer_.fail(lastError());
     }
     close();
@@ -138,8 +156,9 @@ int PendingFile::finish(Replace replace, Durability durability)
         return error;
     }
     temporary_.clear();
+    // The move lasts only once the folder is flushed; a failure here loses nothing now.
     if (durability == Durability::Synced)
-        syncFolderOf(final_);
+        syncFolder(folderOf(final_));
     return 0;
 }
 
@@ -147,7 +166,7 @@ void PendingFile::discard()
 {
     close();
     if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+        deleteFile(temporary_.c_str());
     temporary_.clear();
 }
 

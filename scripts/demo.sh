@@ -15,10 +15,9 @@ status=0
 for format in LAS PTX E57; do
   target="$out_dir/out-${format,,}"
   rm -rf "$target"
-  mkdir -p "$target"
   echo
   echo "QrlManager $station $target $format"
-  # The output folder is not made by the program; a failed item is reported on standard error.
+  # The program makes a missing output folder; a failed item is reported on standard error.
   if ! "$build_dir/QrlManager" "$station" "$target" "$format"; then
     echo "QrlManager reported failures for $format (see above)"
     status=1

@@ -129,9 +129,9 @@ HRESULT TQrlCalibrationFile::QueryInterface(const GUID&, void** out)
     return E_NOINTERFACE;
 }
 
-uint32_t TQrlCalibrationFile::AddRef() { return uint32_t(++refCount); }
+ULONG TQrlCalibrationFile::AddRef() { return uint32_t(++refCount); }
 
-uint32_t TQrlCalibrationFile::Release()
+ULONG TQrlCalibrationFile::Release()
 {
     const int32_t count = --refCount;
     if (count == 0)

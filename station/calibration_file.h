@@ -56,9 +56,9 @@ public:
 
     // Answers no interface at all: E_INVALIDARG for a null out, else E_NOINTERFACE.
     HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
+    ULONG AddRef() override;
     // Deletes the object when the count reaches 0.
-    uint32_t Release() override;
+    ULONG Release() override;
     HRESULT Reset() override;
     // S_OK or E_FAIL. A failed load keeps what the steps before the failure had set. Without
     // acceptUndecodableReference a reference picture name that does not decode fails the load.

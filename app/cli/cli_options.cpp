@@ -91,6 +91,7 @@ bool applySwitch(const std::string& argument, CliOptions& o)
         {"--recursive", [](CliOptions& c) { c.recursive = true; }},
         {"--no-gps", [](CliOptions& c) { c.ignoreGps = true; }},
         {"--no-tilt", [](CliOptions& c) { c.ignoreTilt = true; }},
+        {"--level", [](CliOptions& c) { c.level = true; }},
         {"--support", [](CliOptions& c) { c.support = true; }},
         {"--overwrite", [](CliOptions& c) { c.existing = ExistingOutputs::Overwrite; }},
         {"--keep-existing", [](CliOptions& c) { c.existing = ExistingOutputs::Keep; }},
@@ -101,6 +102,7 @@ bool applySwitch(const std::string& argument, CliOptions& o)
         {"-n", [](CliOptions& c) { c.dryRun = true; }},
         {"--dry-run", [](CliOptions& c) { c.dryRun = true; }},
         {"--list-inputs", [](CliOptions& c) { c.listInputs = true; }},
+        {"--info", [](CliOptions& c) { c.info = true; }},
         {"-h", [](CliOptions& c) { c.help = true; }},
         {"--help", [](CliOptions& c) { c.help = true; }},
         {"--version", [](CliOptions& c) { c.version = true; }},
@@ -176,7 +178,7 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments)
         o.formats.push_back(CloudFormat::LAS);
     if (o.inputs.empty())
         parse.error = "no input given (archives, files or folders)";
-    else if (o.outputFolder.empty() && !o.listInputs)
+    else if (o.outputFolder.empty() && !o.listInputs && !o.info)
         parse.error = "no output folder given (-o DIR)";
     return parse;
 }
@@ -184,25 +186,31 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments)
 std::string cliUsage()
 {
     return "Usage: qrlconvert [options] -o DIR INPUT...\n"
+           "       qrlconvert --info [--json FILE] INPUT...\n"
            "Converts scanner station archives (.q4a) and loose scanner files into point clouds,\n"
            "pictures and side files. INPUT is an archive, a file, or a folder searched for .q4a.\n"
            "\n"
            "  -o, --output DIR        output folder (created when missing)\n"
            "  -f, --formats LIST      point cloud formats, comma separated (default LAS):\n"
-           "                          Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, E57, PTX\n"
+           "                          Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, LAZ, E57, PTX\n"
+           "                          XYZ and XYZI are in the scanner's own frame, the\n"
+           "                          others levelled by the scanner's tilt\n"
            "      --layout MODE       per-station (default: one subfolder per input) or flat\n"
            "      --pictures FORMAT   jpeg (default), png, tiff or none\n"
            "      --no-gps            ignore the scans' GPS data (no GPSCoords.csv)\n"
            "      --no-tilt           ignore the scans' tilt readings\n"
+           "      --level             level the XYZ and XYZI lists by the tilt as well\n"
            "      --support           support mode: temperature logs beside the grids\n"
            "      --overwrite         replace existing outputs without keeping a .bak\n"
            "      --keep-existing     leave existing outputs as they are\n"
-           "                          (default: replace, keeping earlier LAS, PTX and coloured text as .bak)\n"
+           "                          (default: replace, keeping earlier LAS, LAZ, PTX and coloured text as .bak)\n"
            "  -r, --recursive         search folders and their subfolders\n"
            "  -j, --jobs N            inputs converted at once (default: number of cores)\n"
            "      --json FILE         machine-readable report (- for standard output)\n"
            "  -n, --dry-run           list what would be written, write nothing\n"
            "      --list-inputs       print the inputs found, one per line, and convert nothing\n"
+           "      --info              print each station's facts (with --json as JSON) and\n"
+           "                          convert nothing\n"
            "  -q, --quiet             print nothing but errors\n"
            "  -v, --verbose           also print every output written\n"
            "  -h, --help              this text\n"

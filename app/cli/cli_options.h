@@ -23,6 +23,7 @@ struct CliOptions {
     PictureChoice pictures = PictureChoice::Jpeg;
     bool ignoreGps = false;
     bool ignoreTilt = false;
+    bool level = false; // the X,Y,Z(,I) lists levelled too
     bool support = false;
     ExistingOutputs existing = ExistingOutputs::Backup;
     int jobs = 0; // 0: one per core
@@ -30,6 +31,7 @@ struct CliOptions {
     std::string jsonReport; // "-" for standard output
     bool dryRun = false;
     bool listInputs = false;
+    bool info = false; // the stations' facts instead of a conversion
     bool help = false;
     bool version = false;
 };

@@ -3,11 +3,18 @@
 
 #include "app/driver/output_names.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+// Below this share done the figures say too little of the whole.
+constexpr double kShareBeforeEstimate = 0.02;
+// The foretold duration follows the figures with this time constant, whatever the redraw rate:
+// a stage that runs faster than its share said moves the time left over seconds, not at once.
+constexpr double kEstimateSeconds = 5.0;
 
 std::string inputLabel(const StationJob& job) { return fileNameOf(job.input); }
 
@@ -21,11 +28,37 @@ std::string minutesAndSeconds(double seconds)
     return text;
 }
 
+std::optional<double> TimeLeftEstimate::update(double elapsedSeconds, double doneShare)
+{
+    if (doneShare < kShareBeforeEstimate)
+        return std::nullopt;
+    const double foretold = elapsedSeconds / std::min(doneShare, 1.0);
+    if (expectedTotal_ == 0) {
+        expectedTotal_ = foretold;
+    } else {
+        const double pull = 1.0 - std::exp(-std::max(0.0, elapsedSeconds - lastElapsed_) / kEstimateSeconds);
+        expectedTotal_ += pull * (foretold - expectedTotal_);
+    }
+    lastElapsed_ = elapsedSeconds;
+    return std::max(0.0, expectedTotal_ - elapsedSeconds);
+}
+
 ProgressDisplay::ProgressDisplay(const std::vector<StationJob>& jobs, Verbosity verbosity, std::FILE* errors,
                                  bool terminal, std::FILE* outputs)
     : jobs_(jobs), verbosity_(verbosity), errors_(errors), live_(terminal && verbosity != Verbosity::Quiet),
       outputs_(outputs), start_(std::chrono::steady_clock::now())
 {
+    // The bytes of an input stand for its work; one that cannot be measured counts as the smallest.
+    for (const StationJob& job : jobs_) {
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(job.input, error);
+        weights_.push_back(error ? 0.0 : static_cast<double>(bytes));
+    }
+    const double smallest = weights_.empty() ? 1.0 : *std::min_element(weights_.begin(), weights_.end());
+    for (double& weight : weights_) {
+        weight = std::max({weight, smallest, 1.0});
+        totalWeight_ += weight;
+    }
 }
 
 void ProgressDisplay::started(size_t job) { running_[job] = Running{}; }
@@ -33,7 +66,8 @@ void ProgressDisplay::started(size_t job) { running_[job] = Running{}; }
 void ProgressDisplay::progress(size_t job, int position, const std::string& label)
 {
     Running& running = running_[job];
-    running.position = std::clamp(position, 0, 100);
+    // A worker's figure only goes forward; a stray report cannot take the total back.
+    running.position = std::max(running.position, std::clamp(position, 0, 100));
     if (!label.empty())
         running.label = label;
 }
@@ -66,7 +100,12 @@ void ProgressDisplay::written(size_t, const OutputRecord& output)
 void ProgressDisplay::finished(size_t job, const InputResult& result)
 {
     running_.erase(job);
+    if (result.stopped) {
+        ++stopped_;
+        return;
+    }
     ++done_;
+    doneWeight_ += weights_[job];
     if (result.failed())
         ++failedInputs_;
 }
@@ -83,27 +122,32 @@ void ProgressDisplay::tick()
     drawBlock();
 }
 
-std::string ProgressDisplay::totalLine() const
+double ProgressDisplay::doneShare() const
+{
+    double done = doneWeight_;
+    for (const auto& [job, running] : running_)
+        done += weights_[job] * running.position / 100.0;
+    return totalWeight_ > 0 ? done / totalWeight_ : 0.0;
+}
+
+std::string ProgressDisplay::totalLine()
 {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    // Inputs are weighed equally; a running one counts with the bar of its current item halved,
-    // since an input has several items.
-    double completed = static_cast<double>(done_);
-    for (const auto& [job, running] : running_)
-        completed += running.position / 200.0;
+    const std::optional<double> left = timeLeft_.update(elapsed, doneShare());
     std::string line = std::to_string(done_) + "/" + std::to_string(jobs_.size()) + " done";
     if (failedInputs_ > 0)
         line += ", " + std::to_string(failedInputs_) + " failed";
+    if (stopped_ > 0)
+        line += ", " + std::to_string(stopped_) + " stopped";
     line += ", " + minutesAndSeconds(elapsed) + " elapsed";
-    if (completed > 0.05 && done_ < jobs_.size())
-        line += ", about " + minutesAndSeconds(elapsed * (static_cast<double>(jobs_.size()) - completed) / completed) +
-                " left";
+    if (left && done_ < jobs_.size())
+        line += ", about " + minutesAndSeconds(*left) + " left";
     return line;
 }
 
 void ProgressDisplay::drawBlock()
 {
-    if (running_.empty() && done_ == jobs_.size()) {
+    if (running_.empty() && (done_ == jobs_.size() || stopped_ > 0)) {
         std::fprintf(errors_, "%s\n", totalLine().c_str());
         std::fflush(errors_);
         live_ = false; // the last total stays on the screen

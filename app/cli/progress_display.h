@@ -8,8 +8,21 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+// The run's time left from its elapsed time and the share of its work done: the whole run's
+// duration as the figures foretell it, smoothed over the last seconds, less the time gone.
+class TimeLeftEstimate {
+public:
+    // Nothing until enough of the run is done to tell.
+    std::optional<double> update(double elapsedSeconds, double doneShare);
+
+private:
+    double expectedTotal_ = 0;
+    double lastElapsed_ = 0;
+};
 
 class ProgressDisplay : public PoolWatcher {
 public:
@@ -31,7 +44,9 @@ private:
     };
     void clearBlock();
     void drawBlock();
-    std::string totalLine() const;
+    std::string totalLine();
+    // The share of the run's work done: inputs weigh by their size, a running one by its figure.
+    double doneShare() const;
 
     const std::vector<StationJob>& jobs_;
     Verbosity verbosity_;
@@ -39,7 +54,12 @@ private:
     bool live_;
     std::FILE* outputs_;
     std::map<size_t, Running> running_;
+    std::vector<double> weights_; // per input
+    double totalWeight_ = 0;
+    double doneWeight_ = 0;
+    TimeLeftEstimate timeLeft_;
     size_t done_ = 0;
+    size_t stopped_ = 0; // inputs a signal ended before they were done
     size_t failedInputs_ = 0;
     int linesShown_ = 0;
     std::chrono::steady_clock::time_point start_;

@@ -1,10 +1,10 @@
 // The pool: fork, a pipe per worker read with poll, and the worker's exit status checked.
 #include "app/cli/station_pool.h"
 
-#include "app/cli/interruption.h"
+#include "app/driver/interruption.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/private_folder.h"
-#include "platform/thread_pool.h"
+#include "platform/workers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -78,7 +78,8 @@ void readEvents(RunningWorker& worker, InputResult& result, PoolWatcher& watcher
 }
 
 // Everything a worker may have left behind, also when it was killed: its temporary folder, and
-// the temporary outputs under its process id beside the final ones (".name.<pid>-<n>.part").
+// the temporary outputs and library folders under its process id beside the final ones
+// (".name.<pid>-<n>.part", ".QrlManager-export.<pid>-<n>").
 void removeLeftovers(const RunningWorker& worker, const StationJob& job)
 {
     std::error_code error;
@@ -88,8 +89,12 @@ void removeLeftovers(const RunningWorker& worker, const StationJob& job)
     for (const auto& entry : std::filesystem::directory_iterator(job.outputFolder, error)) {
         const std::string name = entry.path().filename().string();
         const size_t at = name.rfind(marker);
-        if (name.front() == '.' && name.ends_with(".part") && at != std::string::npos && at > 0)
+        if (name.front() != '.' || at == std::string::npos || at == 0)
+            continue;
+        if (name.ends_with(".part"))
             std::filesystem::remove(entry.path(), error);
+        else if (name.starts_with(".QrlManager-export.") && entry.is_directory(error))
+            std::filesystem::remove_all(entry.path(), error);
     }
 }
 
@@ -98,7 +103,7 @@ void removeLeftovers(const RunningWorker& worker, const StationJob& job)
 int threadsPerWorker(int workers, size_t jobs)
 {
     const size_t atOnce = std::clamp<size_t>(jobs, 1, static_cast<size_t>(std::max(workers, 1)));
-    return std::max(1, platform::threadCount() / static_cast<int>(atOnce));
+    return std::max(1, platform::configuredThreads() / static_cast<int>(atOnce));
 }
 
 bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions& options, int threads)
@@ -128,11 +133,11 @@ bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions&
         // The library export's private folders go inside the worker's own.
         ::setenv("TMPDIR", worker.tempFolder.c_str(), 1);
         ::setenv("QRL_THREADS", std::to_string(threads).c_str(), 0);
-        convertStation(job, options, fds[1]);
+        const bool completed = convertStation(job, options, fds[1]);
         ::close(fds[1]);
         // No exit handlers: they belong to the parent.
         std::fflush(nullptr);
-        ::_exit(0);
+        ::_exit(completed ? 0 : interruptedExitStatus(interruptionSignal()));
     }
     ::close(fds[1]);
     worker.pid = pid;
@@ -156,6 +161,8 @@ void reapWorker(RunningWorker& worker, const StationJob& job, InputResult& resul
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         problem = "the conversion ended with status " + std::to_string(WEXITSTATUS(status));
     removeLeftovers(worker, job);
+    // A worker the signal stopped answers with 128 and its number, or was killed by it.
+    result.stopped = !problem.empty() && interruptionSignal() != 0;
     if (!problem.empty() && interruptionSignal() == 0) {
         ErrorRecord error{kErrorWorker, result.input, problem, {}, {}};
         watcher.failed(worker.job, error);

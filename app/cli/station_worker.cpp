@@ -1,13 +1,15 @@
 // The station worker: a converter host that turns the driver's reports into event lines.
 #include "app/cli/station_worker.h"
 
+#include "app/cli/input_progress.h"
 #include "app/cli/input_result.h"
-#include "app/cli/interruption.h"
+#include "app/driver/interruption.h"
 #include "app/cli/output_points.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/app_globals.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/option_handlers.h"
+#include "app/driver/output_names.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -40,7 +42,7 @@ private:
 // Answers as batch mode does (the overwrite decision is preset for --keep-existing) and reports.
 class WorkerHost : public ConverterHost {
 public:
-    explicit WorkerHost(EventWriter& events) : events_(events) {}
+    WorkerHost(EventWriter& events, InputProgress progress) : events_(events), progress_(std::move(progress)) {}
 
     std::string ChooseFolder(const std::string& initialFolder) override { return initialFolder; }
     int QueryOverwrite(const std::string&) override { return owYes; }
@@ -58,13 +60,15 @@ public:
         events_.send({kEventFailed, {item, what, codes.write ? kErrorWrite : kErrorConversion, numberOrEmpty(codes.result),
                                      numberOrEmpty(codes.systemError)}});
     }
+    // The input's one figure, not the stage's bar, which starts again with every stage.
     void ShowProgress(const ProgressPanel& panel) override
     {
-        if (panel.position == shownPosition_ && panel.label == shownLabel_)
+        const int position = progress_.update(panel.position, panel.label);
+        if (position == shownPosition_ && panel.label == shownLabel_)
             return;
-        shownPosition_ = panel.position;
+        shownPosition_ = position;
         shownLabel_ = panel.label;
-        events_.send({kEventProgress, {std::to_string(panel.position), panel.label}});
+        events_.send({kEventProgress, {std::to_string(position), panel.label}});
     }
     void OutputWritten(const std::string& path, bool pointCloud) override
     {
@@ -78,6 +82,7 @@ public:
 
 private:
     EventWriter& events_;
+    InputProgress progress_;
     std::string shownLabel_;
     int shownPosition_ = -1;
 };
@@ -98,6 +103,8 @@ ConverterOptions converterOptionsFor(const CliOptions& options)
         converter.ignoreGPS = true;
     if (options.ignoreTilt && converter.ignoreTiltEnabled)
         converter.ignoreTilt = true;
+    // The lists follow the tilt choice of the run, not the leading format's enabled state.
+    converter.levelTextLists = options.level && !options.ignoreTilt;
     converter.writePictures = options.pictures != PictureChoice::None;
     converter.imageFormat = options.pictures == PictureChoice::Png    ? ImageFormat::Png
                             : options.pictures == PictureChoice::Tiff ? ImageFormat::Tiff
@@ -106,7 +113,7 @@ ConverterOptions converterOptionsFor(const CliOptions& options)
     return converter;
 }
 
-void convertStation(const StationJob& job, const CliOptions& options, int eventFd)
+bool convertStation(const StationJob& job, const CliOptions& options, int eventFd)
 {
     EventWriter events(eventFd);
     AppGlobals::supportMode = options.support;
@@ -115,26 +122,35 @@ void convertStation(const StationJob& job, const CliOptions& options, int eventF
     if (error) {
         events.send({kEventFailed, {job.outputFolder, "the output folder cannot be made (" + error.message() + ")",
                                     kErrorOutputFolder, "", numberOrEmpty(error.value())}});
-        return;
+        return true;
     }
     ConverterState state;
     FileLists lists;
-    WorkerHost host(events);
     if (lists.AddItem(job.input, -1) < 0) {
         events.send({kEventFailed, {job.input, "not a file type that can be converted"}});
-        return;
+        return true;
     }
     lists.selectMain(0, false);
     state.options = converterOptionsFor(options);
+    std::vector<std::string> entries;
+    for (const ListItem& item : lists.contentsList().items())
+        entries.push_back(item.text);
+    if (entries.empty())
+        entries.push_back(fileNameOf(job.input));
+    WorkerHost host(events, InputProgress(planStages(entries, requestedCloudFormats(state.options),
+                                                     state.options.writePictures)));
     // Batch mode replaces without asking; keeping existing outputs is a "no to all" given at
     // the start of the run.
     state.batchMode = options.existing != ExistingOutputs::Keep;
     state.overwriteDecision = state.batchMode ? OverwriteForRun::Ask : OverwriteForRun::KeepAll;
     state.gpsLines.emplace();
+    if (!job.nameClaims.empty())
+        state.nameClaims = {withTrailingDelimiter(job.outputFolder), withTrailingDelimiter(job.nameClaims)};
 
     ConversionDriver driver(state, lists, host);
     const std::vector<ListItem> items = lists.mainList().items();
     driver.ConvertListItems(&items, nullptr, OutputTarget{job.outputFolder});
     for (const std::string& line : *state.gpsLines)
         events.send({kEventGps, {line}});
+    return interruptionSignal() == 0;
 }

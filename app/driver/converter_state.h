@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/driver/output_formats.h"
+#include "app/driver/output_name_claims.h"
 
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ struct ConverterOptions {
     std::vector<CloudFormat> moreCloudFormats;
     bool writePictures = true;      // camera images are developed into the output folder
     bool backupReplacedOutputs = true; // a library output replacing a file keeps it as ".bak"
+    bool levelTextLists = false;    // the X,Y,Z(,I) lists levelled by the scan's tilt as the library's outputs
 };
 
 struct ConverterState {
@@ -42,5 +44,6 @@ struct ConverterState {
     std::optional<std::vector<std::string>> gpsLines;         // absent until a run starts
     bool stopRequested = false;
     int progressDepth = 0; // nesting of progress starts
+    OutputNameClaims nameClaims;  // names shared with other processes writing into the same folder
     ConverterOptions options;
 };

@@ -21,10 +21,9 @@ void DevelopedPictures::keep(int entryIndex, const std::string& entryName, const
     if (!active_)
         return;
     if (folder_.empty()) {
-        std::string pattern = platform::tempFolder() + "/QrlManager-developed-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
+        folder_ = platform::createTempFolder("QrlManager-developed-");
+        if (folder_.empty())
             return;
-        folder_ = pattern;
     }
     const std::string copy = folder_ + "/" + std::to_string(kept_.size()) + ".jpeg";
     std::error_code error;

@@ -24,7 +24,11 @@ int putInPlace(const std::string& from, const std::string& to, bool move, platfo
 
 } // namespace
 
-bool utFileExists(const std::string& path) { return platform::nameExists(path.c_str()); }
+bool utFileExists(const std::string& path)
+{
+    platform::PathKind kind = platform::PathKind::Missing;
+    return platform::examinePath(path.c_str(), kind) == 0 && kind != platform::PathKind::Missing;
+}
 
 int utCopyFile(const std::string& from, const std::string& to, bool backup)
 {

@@ -1,7 +1,7 @@
 // Masks of the listed file types, matched in type order.
 #include "app/driver/file_types.h"
 
-#include <fnmatch.h>
+#include "platform/file_system.h"
 
 #include <array>
 #include <string>
@@ -27,12 +27,9 @@ constexpr std::array<TypeMask, 7> typeMasks{{
 
 TQFileType getFileTypeFromName(std::string_view name)
 {
-    // A name with an embedded NUL would be cut short by fnmatch; no file carries one.
-    if (name.find('\0') != std::string_view::npos)
-        return ftUnknown;
     const std::string text(name);
     for (const TypeMask& entry : typeMasks)
-        if (fnmatch(entry.mask, text.c_str(), FNM_CASEFOLD) == 0)
+        if (platform::matchesWildcard(entry.mask, text, false))
             return entry.type;
     return ftUnknown;
 }

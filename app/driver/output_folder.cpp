@@ -2,11 +2,10 @@
 #include "app/driver/output_folder.h"
 
 #include "platform/buffered_writer.h"
+#include "platform/file_system.h"
 
 #include <cerrno>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -16,20 +15,20 @@ int usableFolder(const std::string& folder, bool& created)
 {
     if (folder.empty())
         return ENOENT;
-    struct stat status;
-    if (::stat(folder.c_str(), &status) != 0) {
-        if (errno != ENOENT)
-            return errno;
+    platform::PathKind kind = platform::PathKind::Missing;
+    if (platform::examinePath(folder.c_str(), kind) != 0)
+        return platform::lastError();
+    if (kind == platform::PathKind::Missing) {
         std::error_code failure;
         std::filesystem::create_directories(folder, failure);
         if (failure)
             return failure.value();
         created = true;
-    } else if (!S_ISDIR(status.st_mode)) {
+    } else if (kind != platform::PathKind::Folder) {
         return ENOTDIR;
     }
     // Outputs are made and renamed inside it.
-    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+    return platform::checkFolderWritable(folder.c_str()) == 0 ? 0 : platform::lastError();
 }
 
 } // namespace

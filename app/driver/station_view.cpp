@@ -139,7 +139,10 @@ bool readPtx(const std::string& path, StationView& view)
 // The station's files in the archive, developed or copied into the private folder.
 class StationFiles {
 public:
-    StationFiles(QLSArchiveFileReader& archive, const std::string& folder) : archive_(archive), folder_(folder) {}
+    StationFiles(platform::Workers& workers, QLSArchiveFileReader& archive, const std::string& folder)
+        : workers_(workers), archive_(archive), folder_(folder)
+    {
+    }
 
     // The first raw scan's entry, or -1.
     int rawScan() const
@@ -153,10 +156,10 @@ public:
     int developPictures(const std::string& station, ProgressState& progress)
     {
         int made = 0;
-        DevelopmentWorkspace workspace;
+        DevelopmentWorkspace workspace(workers_);
         for (int i = 0; i < archive_.GetFileCount() && !progress.stopRequested(); ++i) {
             const std::string name = nameOf(i);
-            if (getFileTypeFromName(name) != ftCameraImage || stationKeyOf(name).rfind(station + "-", 0) != 0)
+            if (!isStationPicture(name, station))
                 continue;
             QLSStream* stream = archive_.GetStream(i);
             const std::string output = folder_ + changeFileExt(name, ".jpeg");
@@ -169,6 +172,13 @@ public:
             progress.processPendingEvents();
         }
         return made;
+    }
+    int countPictures(const std::string& station) const
+    {
+        int count = 0;
+        for (int i = 0; i < archive_.GetFileCount(); ++i)
+            count += isStationPicture(nameOf(i), station);
+        return count;
     }
     // Calibration files copied as "U.cal", "D.cal", "E.cal" by the first letter of their name.
     std::string copyCalibrations()
@@ -188,15 +198,25 @@ public:
     std::string calibrationPath(char camera) const { return folder_ + camera + ".cal"; }
 
 private:
+    static bool isStationPicture(const std::string& name, const std::string& station)
+    {
+        return getFileTypeFromName(name) == ftCameraImage && stationKeyOf(name).rfind(station + "-", 0) == 0;
+    }
     std::string nameOf(int index) const
     {
         const char* name = archive_.GetFileName(index);
         return name ? fileNameOf(name) : std::string();
     }
 
+    platform::Workers& workers_;
     QLSArchiveFileReader& archive_;
     std::string folder_;
 };
+
+void readGpsPosition(IQrlPointCloud& cloud, StationFacts& facts)
+{
+    facts.hasGps = cloud.GetGPSCoordinates(&facts.latitude, &facts.longitude, &facts.altitude) != 0;
+}
 
 // The library's part: load the grid and calibrations, colour from the pictures, write PTX.
 int colourWithLibrary(const std::string& folder, const std::string& station, const std::string& cameras,
@@ -219,8 +239,7 @@ int colourWithLibrary(const std::string& folder, const std::string& station, con
     NuboProgressCBDef progressRange = range(40, 50);
     HRESULT result = cloud->OpenPointCloudFile(utf16FromUtf8(folder + station + ".q4s").c_str(), &progressRange);
     if (result == S_OK) {
-        view.facts.hasGps = cloud->GetGPSCoordinates(&view.facts.latitude, &view.facts.longitude,
-                                                     &view.facts.altitude) != 0;
+        readGpsPosition(*cloud, view.facts);
         if (calibrated && pictures) {
             progress.setLabel("Reading pictures...");
             progressRange = range(50, 65);
@@ -247,38 +266,91 @@ int colourWithLibrary(const std::string& folder, const std::string& station, con
     return kStationViewOk;
 }
 
-int buildFromArchive(QLSArchiveFileReader& archive, const std::string& folder, ProgressState& progress,
-                     NuboAllocFunction nuboAlloc, StationView& view)
+// The first raw scan as a reduced grid "<station>.q4s" in the folder, noting the station's name
+// and the scan's facts; then the calibration files copied, whose cameras are noted too.
+int readScanAndCalibrations(platform::Workers& workers, QLSArchiveFileReader& archive, StationFiles& files, const std::string& folder,
+                            ProgressState& progress, StationFacts& facts)
 {
-    StationFiles files(archive, folder);
     const int scan = files.rawScan();
     QLSStream* scanStream = scan >= 0 ? archive.GetStream(scan) : nullptr;
     if (scanStream == nullptr)
         return kStationViewNoScan;
-    const std::string station = stationKeyOf(fileNameOf(archive.GetFileName(scan)));
-    view.facts.name = station;
+    facts.name = stationKeyOf(fileNameOf(archive.GetFileName(scan)));
 
     progress.setLabel("Reading the scan...");
-    {
-        QLSRawToQrlObserver_ observer(progress);
-        const int converted = convertRawToReducedGrid(scanStream, folder + station + ".q4s", kStationViewStep,
-                                                      &observer, view.facts.scan);
-        if (progress.stopRequested())
-            return kStationViewStopped;
-        if (converted < 0)
-            return kStationViewScanFailed;
-    }
+    QLSRawToQrlObserver_ observer(progress);
+    const int converted = convertRawToReducedGrid(workers, scanStream, folder + facts.name + ".q4s", kStationViewStep,
+                                                  &observer, facts.scan);
+    if (progress.stopRequested())
+        return kStationViewStopped;
+    if (converted < 0)
+        return kStationViewScanFailed;
+    facts.cameras = files.copyCalibrations();
+    return kStationViewOk;
+}
+
+int buildFromArchive(platform::Workers& workers, QLSArchiveFileReader& archive, const std::string& folder, ProgressState& progress,
+                     NuboAllocFunction nuboAlloc, StationView& view)
+{
+    StationFiles files(workers, archive, folder);
+    if (const int read = readScanAndCalibrations(workers, archive, files, folder, progress, view.facts); read != kStationViewOk)
+        return read;
     progress.progressStep(30, "Developing pictures...");
-    view.facts.cameras = files.copyCalibrations();
-    view.facts.pictures = files.developPictures(station, progress);
+    view.facts.pictures = files.developPictures(view.facts.name, progress);
     if (progress.stopRequested())
         return kStationViewStopped;
     progress.progressStep(40, "Reading cloud data information...");
-    return colourWithLibrary(folder, station, view.facts.cameras, view.facts.pictures > 0, progress, nuboAlloc,
-                             view);
+    return colourWithLibrary(folder, view.facts.name, view.facts.cameras, view.facts.pictures > 0, progress,
+                             nuboAlloc, view);
+}
+
+int factsFromArchive(platform::Workers& workers, QLSArchiveFileReader& archive, const std::string& folder,
+                     ProgressState& progress, NuboAllocFunction nuboAlloc, StationFacts& facts)
+{
+    StationFiles files(workers, archive, folder);
+    if (const int read = readScanAndCalibrations(workers, archive, files, folder, progress, facts); read != kStationViewOk)
+        return read;
+    facts.pictures = files.countPictures(facts.name);
+    // The GPS position is the library's reading of the grid, as the view shows it.
+    IQrlPointCloud* cloud = nullptr;
+    if (nuboAlloc(&IID_IQrlPointCloud, reinterpret_cast<void**>(&cloud)) != S_OK || cloud == nullptr)
+        return kStationViewLibraryFailed;
+    const HRESULT opened = cloud->OpenPointCloudFile(utf16FromUtf8(folder + facts.name + ".q4s").c_str(), nullptr);
+    if (opened == S_OK)
+        readGpsPosition(*cloud, facts);
+    cloud->Release();
+    return opened == S_OK ? kStationViewOk : kStationViewLibraryFailed;
+}
+
+// Opens the archive and runs build on it in a private folder removed at the end.
+template <typename Build>
+int withStationArchive(const std::string& archivePath, Build build)
+{
+    FolderRemover folder{makePrivateTempFolder()};
+    if (folder.folder.empty())
+        return kStationViewNoFolder;
+    int result = kStationViewNoArchive;
+    withFileStream(archivePath, [&](QLSStream* file) {
+        QLSArchiveFileReader archive(file);
+        if (archive.Read() == 0)
+            result = build(archive, folder.folder);
+    });
+    return result;
 }
 
 } // namespace
+
+bool tiltAngles(const ScanFacts& scan, double& aboutX, double& aboutY)
+{
+    if (!scan.hasTilt)
+        return false;
+    // As the grid's tilt compensation reads the vector.
+    const double x = scan.tilt[0], y = scan.tilt[1], z = scan.tilt[2];
+    const double toDegrees = 180.0 / 3.14159265358979323846;
+    aboutX = std::atan2(y, std::copysign(std::sqrt(x * x + z * z), x)) * toDegrees;
+    aboutY = std::atan2(z, std::sqrt(x * x + y * y)) * toDegrees;
+    return true;
+}
 
 std::vector<std::pair<std::string, std::string>> stationFactLines(const StationFacts& facts)
 {
@@ -293,14 +365,8 @@ std::vector<std::pair<std::string, std::string>> stationFactLines(const StationF
             mode += " (" + std::to_string(turn) + " columns a turn, " + std::to_string(profile) + " points a column)";
     }
     std::string tilt = "not measured";
-    if (scan.hasTilt) {
-        // The angles the levelling turns about X and Y, as the grid's tilt compensation reads them.
-        const double x = scan.tilt[0], y = scan.tilt[1], z = scan.tilt[2];
-        const double toDegrees = 180.0 / 3.14159265358979323846;
-        const double aboutX = std::atan2(y, std::copysign(std::sqrt(x * x + z * z), x)) * toDegrees;
-        const double aboutY = std::atan2(z, std::sqrt(x * x + y * y)) * toDegrees;
+    if (double aboutX = 0, aboutY = 0; tiltAngles(scan, aboutX, aboutY))
         tilt = fixed(aboutX, 3) + "\u00b0 about X, " + fixed(aboutY, 3) + "\u00b0 about Y";
-    }
     std::string gps = "none";
     if (facts.hasGps)
         gps = fixed(facts.latitude, 6) + "\u00b0, " + fixed(facts.longitude, 6) + "\u00b0, " + fixed(facts.altitude, 2) + " m";
@@ -329,27 +395,33 @@ std::vector<std::pair<std::string, std::string>> stationFactLines(const StationF
     };
 }
 
-int buildStationView(const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
+int buildStationView(platform::Workers& workers, const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
                      StationView& view)
 {
     view = StationView();
     progress.progressStart(true, "Station view...");
     progress.progressStep(0);
-    FolderRemover folder{makePrivateTempFolder()};
-    int result = folder.folder.empty() ? kStationViewNoFolder : kStationViewNoArchive;
-    if (!folder.folder.empty()) {
-        withFileStream(archivePath, [&](QLSStream* file) {
-            QLSArchiveFileReader archive(file);
-            if (archive.Read() == 0)
-                result = buildFromArchive(archive, folder.folder, progress, nuboAlloc, view);
-        });
-    }
+    const int result = withStationArchive(archivePath, [&](QLSArchiveFileReader& archive, const std::string& folder) {
+        return buildFromArchive(workers, archive, folder, progress, nuboAlloc, view);
+    });
     // A view cut short shows its facts as far as they were read, and no pictures.
     if (result != kStationViewOk) {
         view.panorama = PreviewPicture();
         view.points.clear();
         view.coloured = false;
     }
+    progress.progressStop();
+    return result;
+}
+
+int readStationFacts(platform::Workers& workers, const std::string& archivePath, ProgressState& progress,
+                     NuboAllocFunction nuboAlloc, StationFacts& facts)
+{
+    facts = StationFacts();
+    progress.progressStart(true, "Station facts...");
+    const int result = withStationArchive(archivePath, [&](QLSArchiveFileReader& archive, const std::string& folder) {
+        return factsFromArchive(workers, archive, folder, progress, nuboAlloc, facts);
+    });
     progress.progressStop();
     return result;
 }

@@ -18,8 +18,11 @@ struct StationFacts {
     bool hasGps = false;
     double latitude = 0, longitude = 0, altitude = 0;  // degrees, metres
     std::string cameras;  // letters of the cameras with a calibration file, in archive order
-    int pictures = 0;
+    int pictures = 0;     // the view: developed; the facts alone: held by the archive
 };
+
+// The angles in degrees the levelling turns about X and Y; false when the scan measured no tilt.
+bool tiltAngles(const ScanFacts& scan, double& aboutX, double& aboutY);
 
 // "label", "value" pairs in display order.
 std::vector<std::pair<std::string, std::string>> stationFactLines(const StationFacts& facts);
@@ -56,5 +59,10 @@ constexpr int kStationViewLibraryFailed = -6; // the library could not load or w
 // Builds the view of the first raw scan of the archive and its pictures, showing progress
 // (with a bar) and ending early on a stop request. Everything it writes lives in a private
 // temporary folder removed before it returns.
-int buildStationView(const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
+int buildStationView(platform::Workers& workers, const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
                      StationView& view);
+// The facts alone, as the view shows them, without developing or colouring anything: the scan
+// read for its facts, the GPS position as the library reads it from the grid, the calibration
+// files and the station's pictures counted. Results as buildStationView's.
+int readStationFacts(platform::Workers& workers, const std::string& archivePath, ProgressState& progress,
+                     NuboAllocFunction nuboAlloc, StationFacts& facts);

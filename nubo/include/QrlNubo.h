@@ -6,15 +6,26 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef _WIN32
+// On Windows the COM types and codes are the system's own, so the header also works after
+// <windows.h>; the DLL's exports are named by its module-definition file.
+#include <windows.h>
+#include <unknwn.h>
+
+#define QRLNUBO_EXPORT extern "C"
+#else
 #define QRLNUBO_EXPORT extern "C" __attribute__((visibility("default")))
 
 using HRESULT = int32_t;
+using ULONG = uint32_t;
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+#endif
+
 // The progress callback asked the running operation to stop.
 constexpr HRESULT QRLNUBO_ABORTED = -1;
 // An export's output could not be written completely; nothing was left under its name and an
@@ -30,6 +41,7 @@ constexpr bool qrlNuboIsWriteFailure(HRESULT result)
 }
 constexpr int qrlNuboWriteError(HRESULT result) { return static_cast<int>(static_cast<uint32_t>(result) & 0xFFFFu); }
 
+#ifndef _WIN32
 struct GUID {
     uint32_t Data1;
     uint16_t Data2;
@@ -43,6 +55,8 @@ static_assert(sizeof(GUID) == 16);
 // {00000000-0000-0000-C000-000000000046}
 constexpr GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000,
                                {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+#endif
+
 // {25562FAD-B9B1-42BA-976F-E21830076F70}
 constexpr GUID IID_IQrlPointCloud = {0x25562FAD, 0xB9B1, 0x42BA,
                                      {0x97, 0x6F, 0xE2, 0x18, 0x30, 0x07, 0x6F, 0x70}};
@@ -115,17 +129,19 @@ struct QRLNUBO_DECODEDFILENAME {
 static_assert(sizeof(QRLNUBO_DECODEDFILENAME) == 8);
 static_assert(offsetof(QRLNUBO_DECODEDFILENAME, PanPosition) == 4);
 
+#ifndef _WIN32
 // Reference-counted base of the library's interfaces. Objects are freed by their last Release,
 // never deleted through an interface pointer.
 class IUnknown {
 public:
     virtual HRESULT QueryInterface(const GUID& iid, void** out) = 0;
-    virtual uint32_t AddRef() = 0;
-    virtual uint32_t Release() = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
 
 protected:
     ~IUnknown() = default;
 };
+#endif
 
 // One camera's calibration: intrinsic model, placement and reference picture.
 class IQrlCalibrationFile : public IUnknown {
@@ -185,6 +201,11 @@ public:
     // S_OK, E_INVALIDARG (null params), E_FAIL (no grid open, the file or a picture cannot be
     // written), QRLNUBO_ABORTED.
     virtual HRESULT ExportPointCloudFile_Normal_AsE57(const QrlPointCloudToE57Params* params) = 0;
+    // Writes "<grid file name>.laz": the points ExportPointCloudFile_Normal_AsLAS writes, the
+    // same records compressed as LAZ (chunks of 50 000 points). A failed or stopped export leaves
+    // no file and an earlier one as it was. S_OK, E_INVALIDARG (null params), E_FAIL (no grid
+    // open, the file cannot be created), a write failure (qrlNuboWriteFailure), QRLNUBO_ABORTED.
+    virtual HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) = 0;
 protected:
     ~IQrlStructuredExport() = default;
 };

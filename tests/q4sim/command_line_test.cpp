@@ -4,7 +4,9 @@
 #include "archive/archive_reader.h"
 #include "core/qls_file_stream.h"
 #include "raw/raw_file_reader.h"
+#include "support/q4sim_command.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +16,8 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome run(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "q4sim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = q4sim::runCommandLine(int(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
+using Outcome = testing_support::Q4simOutcome;
+const auto run = testing_support::runQ4sim;
 
 TEST(CommandLine, HelpListsTheCommands)
 {
@@ -62,6 +51,9 @@ TEST(CommandLine, BadArgumentsExitWithStatus2AndSayWhy)
         {{"raw", "--out", out, "--invalid", "1.5"}, "the invalid shares"},
         {{"raw", "--out", out, "--heading", "north"}, "--heading needs a number of degrees"},
         {{"raw", "--out", out, "--noise", "-2"}, "the range noise must be 0 to 1000 millimetres"},
+        {{"raw", "--out", out, "--scene", "garden"}, "--scene needs room, site or corridor"},
+        {{"raw", "--out", out, "--scene", "site", "--room", "10,8,4"}, "--room sizes only the room scene"},
+        {{"raw", "--out", out, "--scene", "site", "--position", "20,11,1.5"}, "the scanner must stand inside the room"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.args);
@@ -81,7 +73,7 @@ TEST(CommandLine, WritesARawScan)
     ASSERT_EQ(r.status, 0) << r.err;
     QLSFileStream file;
     ASSERT_EQ(file.Open(raw.c_str(), QLSFileStream::ofRead), 0);
-    QLSRawFileReader reader(&file);
+    QLSRawFileReader reader(testing_support::twoWorkers(), &file);
     EXPECT_EQ(reader.Read(false), 0);
     __QLSRawFileDescriptor d;
     reader.GetDescriptor(d);

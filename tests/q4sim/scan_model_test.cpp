@@ -159,6 +159,15 @@ TEST(ScanModel, SettingsThatCannotBeWrittenAreRefusedWithAReason)
         c.change(settings);
         EXPECT_NE(ScanModel(settings).error(), nullptr) << c.what;
     }
+    // The pass count the columns must be a multiple of is named, as the mode or option gave it.
+    for (const int passes : {2, 4}) {
+        ScanSettings settings = smallScan(14, 1);
+        settings.passes = passes;
+        settings.columns = 4 * 9 + 1;
+        const char* error = ScanModel(settings).error();
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(std::string(error).find("pass count, " + std::to_string(passes)), std::string::npos) << error;
+    }
     EXPECT_EQ(ScanModel(smallScan(14, 1)).error(), nullptr);
 }
 

@@ -62,8 +62,10 @@ const char* checkScanSettings(const ScanSettings& settings)
         return "the pass step must be 23 or 45 millidegrees";
     if (settings.columns < 1 || settings.columns > kMaxColumns)
         return "the column count must be 1 to 1048576";
+    // Only 2 and 4 passes can leave columns over; the messages are fixed texts, so each names its count.
     if (settings.columns % settings.effectivePasses() != 0)
-        return "the column count must be a multiple of the pass count";
+        return settings.effectivePasses() == 2 ? "the column count must be a multiple of the pass count, 2"
+                                               : "the column count must be a multiple of the pass count, 4";
     if (settings.pointsPerColumn < 1 || settings.pointsPerColumn > kRawMaxPointsPerColumn)
         return "the points per column must be 1 to 1000";
     if (!(settings.horizontalSpanDeg > 0 && settings.horizontalSpanDeg <= 360) || !std::isfinite(settings.horizontalStartDeg))

@@ -83,7 +83,8 @@ double distanceToFace(const Vec3& p, const Vec3& min, const Vec3& max, int face,
     return std::fabs(axis(p, a) - plane);
 }
 
-// One base colour per box, each face shaded differently, so that no two faces look alike.
+} // namespace
+
 FaceColours shadedFaces(Rgb base)
 {
     constexpr double shade[faceCount] = {1.0, 0.9, 0.8, 0.7, 0.55, 0.95};
@@ -93,8 +94,6 @@ FaceColours shadedFaces(Rgb base)
                       uint8_t(std::lround(base.b * shade[f]))};
     return colours;
 }
-
-} // namespace
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 

@@ -32,6 +32,8 @@ struct Rgb {
 using FaceColours = std::array<Rgb, faceCount>;
 constexpr FaceColours sameOnEveryFace(Rgb c) { return {c, c, c, c, c, c}; }
 constexpr Rgb kNeutralGrey{150, 150, 150};
+// One base colour for a box, each face shaded differently, so that no two faces look alike.
+FaceColours shadedFaces(Rgb base);
 
 // A solid axis-aligned box standing in the room; all its faces share one reflectance, each
 // face has its own colour.

@@ -74,6 +74,24 @@ int moveFile(const char* from, const char* to)
     return 0;
 }
 
+int replaceFile(const char* from, const char* to)
+{
+    if (from == nullptr || to == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::rename(from, to) == 0 ? 0 : -1;
+}
+
+int linkFile(const char* from, const char* to)
+{
+    if (from == nullptr || to == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::link(from, to) == 0 ? 0 : -1;
+}
+
 int deleteFile(const char* path)
 {
     if (path == nullptr) {
@@ -92,10 +110,42 @@ int createFolder(const char* path)
     return ::mkdir(path, 0777) == 0 ? 0 : -1;
 }
 
-bool nameExists(const char* path)
+void copyPermissions(const char* existing, int file)
 {
-    struct stat info;
-    return ::stat(path, &info) == 0;
+    struct stat status;
+    if (existing != nullptr && ::stat(existing, &status) == 0)
+        ::fchmod(file, status.st_mode & 07777);
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
+int examinePath(const char* path, PathKind& kind)
+{
+    struct stat status;
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (::lstat(path, &status) != 0) {
+        if (errno != ENOENT)
+            return -1;
+        kind = PathKind::Missing;
+        return 0;
+    }
+    kind = S_ISDIR(status.st_mode) ? PathKind::Folder : PathKind::File;
+    return 0;
+}
+
+int checkFolderWritable(const char* folder)
+{
+    return ::access(folder, W_OK | X_OK) == 0 ? 0 : -1;
 }
 
 bool modificationTime(const char* path, int64_t& seconds)
@@ -127,6 +177,16 @@ std::string createTempFile(const std::string& folder, const std::string& prefix)
     return path;
 }
 
+std::string createTempFolder(const std::string& prefix)
+{
+    std::string pattern = tempFolder() + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
+int processId() { return static_cast<int>(::getpid()); }
+
 std::string programFolder()
 {
     std::string path(4096, '\0');
@@ -145,12 +205,18 @@ FolderListing listFolder(const std::string& folder)
     return readFolder(folder, [](const std::string&) { return true; });
 }
 
+bool matchesWildcard(const std::string& pattern, const std::string& name, bool caseSensitive)
+{
+    // A name with an embedded NUL would be cut short by fnmatch; no file carries one.
+    if (name.find('\0') != std::string::npos)
+        return false;
+    return ::fnmatch(pattern.c_str(), name.c_str(), caseSensitive ? 0 : FNM_CASEFOLD) == 0;
+}
+
 FolderListing findFiles(const std::string& folder, const std::string& pattern, bool caseSensitive)
 {
-    const int flags = caseSensitive ? 0 : FNM_CASEFOLD;
-    return readFolder(folder, [&](const std::string& name) {
-        return ::fnmatch(pattern.c_str(), name.c_str(), flags) == 0;
-    });
+    return readFolder(folder,
+                      [&](const std::string& name) { return matchesWildcard(pattern, name, caseSensitive); });
 }
 
 } // namespace platform

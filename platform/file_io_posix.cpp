@@ -104,6 +104,27 @@ int64_t writeFile(int file, const void* buffer, int64_t count)
     return moved;
 }
 
+int64_t writeFileAt(int file, const void* buffer, int64_t count, uint64_t offset)
+{
+    const auto* data = static_cast<const char*>(buffer);
+    int64_t moved = 0;
+    while (moved < count) {
+        const ssize_t put = ::pwrite(file, data + moved, static_cast<size_t>(step(count - moved)),
+                                     static_cast<off_t>(offset + static_cast<uint64_t>(moved)));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return moved > 0 ? moved : -1;
+        }
+        moved += put;
+    }
+    return moved;
+}
+
+int syncFile(int file) { return ::fsync(file) == 0 ? 0 : -1; }
+
 int64_t seekFile(int file, int64_t offset, SeekOrigin origin)
 {
     int whence = SEEK_SET;
