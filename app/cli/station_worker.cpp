@@ -138,7 +138,7 @@ bool convertStation(const StationJob& job, const CliOptions& options, int eventF
     // Batch mode replaces without asking; keeping existing outputs is a "no to all" given at
     // the start of the run.
     state.batchMode = options.existing != ExistingOutputs::Keep;
-    state.overwriteDecision = state.batchMode ? 0 : owNo;
+    state.overwriteDecision = state.batchMode ? OverwriteForRun::Ask : OverwriteForRun::KeepAll;
     state.gpsLines.emplace();
     if (!job.nameClaims.empty())
         state.nameClaims = {withTrailingDelimiter(job.outputFolder), withTrailingDelimiter(job.nameClaims)};
