@@ -5,8 +5,10 @@
 #include "app/driver/interruption.h"
 #include "app/cli/json_report.h"
 #include "app/cli/progress_display.h"
+#include "app/cli/registration_summary.h"
 #include "app/cli/station_info.h"
 #include "app/cli/station_pool.h"
+#include "app/driver/campaign_registration.h"
 #include "app/driver/gps_coords.h"
 #include "app/driver/output_names.h"
 #include "app/driver/private_folder.h"
@@ -118,6 +120,24 @@ int printStationInfo(const InputSearch& search, const CliOptions& options)
     return anyFailed ? exitSomeFailed : 0;
 }
 
+// --register: the stations registered, left-out archives and failed writes said on standard
+// error, the table on standard output. Whether everything was registered and written.
+bool registerStations(const std::vector<std::string>& archives, const CliOptions& options)
+{
+    platform::Workers workers(platform::configuredThreads());
+    const CampaignRegistrationRequest request{archives, options.outputFolder, options.reference, options.ignoreTilt,
+                                              options.ignoreGps};
+    const CampaignRegistrationRun run = runCampaignRegistration(
+        workers, request, [](const CampaignRegistrationProgress&) { return interruptionSignal() == 0; });
+    for (const LeftOutStation& station : run.leftOut)
+        reportError({kErrorInput, station.archive, "left out of the registration: " + station.reason, {}, {}});
+    for (const std::string& error : run.writeErrors)
+        reportError({kErrorWrite, "registration", error, {}, {}});
+    if (!run.stopped && options.verbosity != Verbosity::Quiet)
+        std::fputs(registrationSummary(run.result).c_str(), stdout);
+    return run.complete();
+}
+
 int workerCount(const CliOptions& options, size_t inputs)
 {
     int workers = options.jobs;
@@ -176,6 +196,20 @@ int main(int argc, char** argv)
         return exitSomeFailed;
     }
 
+    std::vector<ErrorRecord> inputErrors = search.errors;
+    bool registrationFailed = false;
+    if (options.registerStations) {
+        watchInterruptions();
+        registrationFailed = !registerStations(search.files, options);
+        if (const int signal = interruptionSignal(); signal != 0) {
+            std::fprintf(stderr, "qrlconvert: stopped by %s; nothing of the registration was written\n",
+                         interruptionName(signal));
+            return interruptedExitStatus(signal);
+        }
+        if (options.registerOnly)
+            return registrationFailed || !search.errors.empty() ? exitSomeFailed : 0;
+    }
+
     const auto start = std::chrono::steady_clock::now();
     const int workers = workerCount(options, jobs.size());
     ProgressDisplay display(jobs, options.verbosity, stderr, isatty(STDERR_FILENO) != 0, stdout);
@@ -194,7 +228,6 @@ int main(int argc, char** argv)
         return interruptedExitStatus(signal);
     }
 
-    std::vector<ErrorRecord> inputErrors = search.errors;
     std::vector<OutputRecord> runOutputs;
     std::vector<std::string> runKept;
     if (flat) {
@@ -207,7 +240,7 @@ int main(int argc, char** argv)
             writeGpsFile(result.outputFolder, result.gpsLines, options, result.outputs, result.kept, result.errors);
     }
 
-    bool anyFailed = !inputErrors.empty();
+    bool anyFailed = !inputErrors.empty() || registrationFailed;
     for (const InputResult& result : results)
         anyFailed = anyFailed || result.failed();
     if (!options.jsonReport.empty()) {

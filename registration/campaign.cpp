@@ -9,6 +9,7 @@
 #include "registration/pose_graph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -137,17 +138,38 @@ CampaignResult registerCampaign(platform::Workers& workers, const std::vector<Le
     if (n == 0)
         return result;
 
+    // Once asked, the answer stays: every later part is skipped.
+    std::atomic<bool> stopped = false;
+    const auto stopNow = [&] {
+        if (!stopped && options.stopRequested && options.stopRequested())
+            stopped = true;
+        return stopped.load();
+    };
     std::vector<StationCloud> clouds(stations.size());
-    workers.parallelFor(n, [&](int i) { clouds[size_t(i)] = prepareStation(stations[size_t(i)]); });
     std::vector<std::unique_ptr<SurfaceIndex>> indices(stations.size());
-    workers.parallelFor(n, [&](int i) { indices[size_t(i)] = std::make_unique<SurfaceIndex>(clouds[size_t(i)]); });
+    workers.parallelFor(n, [&](int i) {
+        if (stopNow())
+            return;
+        clouds[size_t(i)] = prepareStation(stations[size_t(i)]);
+        indices[size_t(i)] = std::make_unique<SurfaceIndex>(clouds[size_t(i)]);
+    });
+    if (stopNow()) {
+        result.stopped = true;
+        return result;
+    }
 
     const std::vector<std::pair<int, int>> candidates = candidatePairs(workers, clouds);
     result.pairs.resize(candidates.size());
     workers.parallelFor(int(candidates.size()), [&](int k) {
+        if (stopNow())
+            return;
         const auto [i, j] = candidates[size_t(k)];
         result.pairs[size_t(k)] = alignPair(*indices[size_t(i)], *indices[size_t(j)], i, j);
     });
+    if (stopNow()) {
+        result.stopped = true;
+        return result;
+    }
 
     std::string note;
     const int reference = chooseReference(stations, result.pairs, options.reference, note);

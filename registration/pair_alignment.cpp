@@ -54,6 +54,19 @@ void describeSpread(const FineAlignment& fine, PairResult& pair)
     pair.spread.headingDeg = spread(5) * 180.0 / std::numbers::pi;
 }
 
+// The pair's information with nothing left along the directions its surfaces do not determine,
+// so that the pose graph finds them free too instead of pinning them by a weak residue.
+Eigen::Matrix<double, 6, 6> determinedInformation(const FineAlignment& fine)
+{
+    Eigen::Matrix<double, 6, 6> information = fine.information;
+    for (const auto& direction : fine.undetermined) {
+        const Eigen::Matrix<double, 6, 6> across =
+            Eigen::Matrix<double, 6, 6>::Identity() - direction * direction.transpose() / direction.squaredNorm();
+        information = across * information * across;
+    }
+    return information;
+}
+
 std::string undeterminedNote(const FineAlignment& fine)
 {
     std::string note;
@@ -131,7 +144,7 @@ PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex,
     pair.points = best.points;
     pair.rmsM = best.rmsM;
     pair.inliers = best.inliers;
-    pair.information = best.information;
+    pair.information = determinedInformation(best);
     describeSpread(best, pair);
 
     if (best.points == 0 || best.fit.overlap == 0)

@@ -10,7 +10,7 @@ namespace registration {
 constexpr double kMinimumOverlap = 0.10;
 constexpr double kMinimumInliers = 0.5;
 constexpr double kMaximumRmsM = 0.02;
-constexpr double kMaximumConflict = 0.05;
+constexpr double kMaximumConflict = 0.01;
 
 // The pair's pose takes the second station into the first's frame.
 PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& second, int firstStation, int secondStation);

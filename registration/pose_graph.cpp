@@ -168,10 +168,13 @@ Eigen::VectorXd parameterScale(const Component& component)
 // The solve over the determined directions; the free eigenvectors are handed back (scaled).
 Eigen::VectorXd solveDetermined(const Normal& normal, const Eigen::VectorXd& scale, std::vector<Eigen::VectorXd>* free)
 {
+    // Nothing tied to the reference: no parameter (an empty matrix has no eigenvalues to compare).
+    if (normal.matrix.rows() == 0)
+        return Eigen::VectorXd();
     const Eigen::MatrixXd matrix = scale.asDiagonal() * normal.matrix * scale.asDiagonal();
     const Eigen::VectorXd gradient = scale.asDiagonal() * normal.gradient;
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(matrix);
-    const double largest = eigen.eigenvalues().size() > 0 ? eigen.eigenvalues().maxCoeff() : 0.0;
+    const double largest = eigen.eigenvalues().maxCoeff();
     Eigen::VectorXd delta = Eigen::VectorXd::Zero(matrix.rows());
     for (Eigen::Index k = 0; k < matrix.rows(); ++k) {
         const Eigen::VectorXd v = eigen.eigenvectors().col(k);

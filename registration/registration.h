@@ -9,6 +9,7 @@
 #include <Eigen/Geometry>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,10 +76,14 @@ struct CampaignResult {
     std::vector<std::string> notes;       // said once for the whole campaign
     // Thinned points of the registered stations in the campaign frame, for the plan.
     std::vector<Eigen::Vector3f> planPoints;
+    bool stopped = false;  // ended by Options::stopRequested: nothing above is decided
 };
 
 struct Options {
     std::string reference;   // the station whose frame is the campaign's; empty: the first registered
+    // Asked on the run's threads (so it must be safe there) between stations and between pairs;
+    // true ends the run with stopped set.
+    std::function<bool()> stopRequested;
 };
 
 // Registers the stations: prepares each, measures the candidate pairs, solves the pose graph and

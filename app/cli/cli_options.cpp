@@ -21,6 +21,7 @@ constexpr ValueOption kJobs{"-j", "--jobs"};
 constexpr ValueOption kLayout{nullptr, "--layout"};
 constexpr ValueOption kPictures{nullptr, "--pictures"};
 constexpr ValueOption kJson{nullptr, "--json"};
+constexpr ValueOption kReference{nullptr, "--reference"};
 
 std::string parseFormats(const std::string& text, std::vector<CloudFormat>& formats)
 {
@@ -75,6 +76,10 @@ std::string applyValue(const ValueOption* option, const std::string& value, CliO
         if (value.empty())
             return "--json needs a file name or -";
         o.jsonReport = value;
+    } else if (option == &kReference) {
+        if (value.empty())
+            return "--reference needs a station name";
+        o.reference = value;
     }
     return {};
 }
@@ -102,6 +107,8 @@ bool applySwitch(const std::string& argument, CliOptions& o)
         {"-n", [](CliOptions& c) { c.dryRun = true; }},
         {"--dry-run", [](CliOptions& c) { c.dryRun = true; }},
         {"--list-inputs", [](CliOptions& c) { c.listInputs = true; }},
+        {"--register", [](CliOptions& c) { c.registerStations = true; }},
+        {"--register-only", [](CliOptions& c) { c.registerStations = c.registerOnly = true; }},
         {"--info", [](CliOptions& c) { c.info = true; }},
         {"-h", [](CliOptions& c) { c.help = true; }},
         {"--help", [](CliOptions& c) { c.help = true; }},
@@ -120,7 +127,7 @@ bool applySwitch(const std::string& argument, CliOptions& o)
 
 CliParse parseCliArguments(const std::vector<std::string>& arguments)
 {
-    static const ValueOption* const valueOptions[] = {&kOutput, &kFormats, &kJobs, &kLayout, &kPictures, &kJson};
+    static const ValueOption* const valueOptions[] = {&kOutput, &kFormats, &kJobs, &kLayout, &kPictures, &kJson, &kReference};
     CliParse parse;
     CliOptions& o = parse.options;
     bool optionsEnded = false;
@@ -180,6 +187,8 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments)
         parse.error = "no input given (archives, files or folders)";
     else if (o.outputFolder.empty() && !o.listInputs && !o.info)
         parse.error = "no output folder given (-o DIR)";
+    else if (!o.reference.empty() && !o.registerStations)
+        parse.error = "--reference needs --register or --register-only";
     return parse;
 }
 
@@ -207,6 +216,12 @@ std::string cliUsage()
            "  -r, --recursive         search folders and their subfolders\n"
            "  -j, --jobs N            inputs converted at once (default: number of cores)\n"
            "      --json FILE         machine-readable report (- for standard output)\n"
+           "      --register          align the stations into one campaign frame: DIR/registration.json\n"
+           "                          and DIR/registration.png, a summary table (the converted outputs\n"
+           "                          stay in each station's own frame for now)\n"
+           "      --register-only     the registration's report and plan, nothing converted\n"
+           "      --reference NAME    the station whose frame is the campaign's (default: the first\n"
+           "                          registered one)\n"
            "  -n, --dry-run           list what would be written, write nothing\n"
            "      --list-inputs       print the inputs found, one per line, and convert nothing\n"
            "      --info              print each station's facts (with --json as JSON) and\n"
@@ -216,7 +231,8 @@ std::string cliUsage()
            "  -h, --help              this text\n"
            "      --version           the program's version\n"
            "\n"
-           "Exit status: 0 everything converted, 1 some input failed (the others were converted),\n"
+           "Exit status: 0 everything converted, 1 some input failed (the others were converted) or\n"
+           "a station could not be registered (the others were),\n"
            "2 usage error (nothing converted), 130 or 143 stopped by SIGINT (Ctrl-C) or SIGTERM\n"
            "(finished outputs kept, nothing partial left).\n";
 }

@@ -31,6 +31,11 @@ struct CliOptions {
     std::string jsonReport; // "-" for standard output
     bool dryRun = false;
     bool listInputs = false;
+    // --register: the stations aligned into one campaign frame (report and plan under -o);
+    // --register-only writes nothing else.
+    bool registerStations = false;
+    bool registerOnly = false;
+    std::string reference; // --reference NAME: the station whose frame is the campaign's
     bool info = false; // the stations' facts instead of a conversion
     bool help = false;
     bool version = false;

@@ -4,6 +4,7 @@
 
 #include "app/cli/cli_options.h"
 #include "app/cli/input_result.h"
+#include "app/driver/json_text.h"
 
 #include <string>
 #include <vector>
@@ -19,5 +20,3 @@ struct RunSummary {
 };
 
 std::string jsonReport(const RunSummary& summary);
-// The text as a JSON string with its quotes.
-std::string jsonString(const std::string& text);
