@@ -44,7 +44,7 @@ fi
 
 # Source packages come from the release the machine runs: deb-src beside each deb entry.
 ensure_deb_src() {
-  if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+  if grep -rqs -e '^deb-src ' -e '^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     return
   fi
   local list=/etc/apt/sources.list.d/qrl-deb-src
@@ -114,7 +114,9 @@ build_cmake googletest . -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON
 
 if $with_qt; then
   # Widgets and OpenGL widgets with the host's tools; the Debian source has no tablet library.
-  build_cmake qt6-base . -DQT_HOST_PATH=/usr -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+  build_cmake qt6-base . -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DBUILD_WITH_PCH=OFF -DFEATURE_tabletevent=OFF -DFEATURE_opengl=ON -DFEATURE_sql=OFF \
     -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
     -DFEATURE_system_zlib=ON -DFEATURE_system_png=ON -DFEATURE_system_jpeg=ON \

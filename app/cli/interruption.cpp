@@ -1,6 +1,8 @@
 // The signal handler of qrlconvert and its workers, and what it noted.
 #include "app/cli/interruption.h"
 
+#include "platform/interruption.h"
+
 #include <csignal>
 
 namespace {
@@ -19,12 +21,7 @@ void noteSignal(int signal)
 
 void watchInterruptions()
 {
-    struct sigaction action = {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    platform::onInterruption(noteSignal);
 }
 
 int interruptionSignal() { return firstSignal; }
