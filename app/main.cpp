@@ -4,6 +4,7 @@
 #include "app/driver/batch_host.h"
 #include "app/driver/command_line.h"
 #include "app/driver/conversion_driver.h"
+#include "app/driver/interruption.h"
 #include "app/driver/converter_state.h"
 #include "app/driver/list_model.h"
 #include "app/driver/option_handlers.h"
@@ -72,8 +73,14 @@ int runBatch(const std::vector<std::string>& arguments)
     if (folder.created && isatty(STDERR_FILENO))
         host.ShowMessage("made the output folder " + request.outputFolder);
 
+    watchInterruptions();
     ConversionDriver driver(state, lists, host);
     driver.ConvertMainList(true, request.outputFolder);
+    if (const int signal = interruptionSignal(); signal != 0) {
+        host.ShowMessage(std::string("stopped by ") + interruptionName(signal) +
+                         "; the outputs finished before it are kept");
+        return interruptedExitStatus(signal);
+    }
     if (isatty(STDOUT_FILENO))
         for (const std::string& path : host.written())
             std::printf("wrote %s\n", path.c_str());

@@ -2,13 +2,14 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/dry_run.h"
 #include "app/cli/input_search.h"
-#include "app/cli/interruption.h"
+#include "app/driver/interruption.h"
 #include "app/cli/json_report.h"
 #include "app/cli/progress_display.h"
 #include "app/cli/station_info.h"
 #include "app/cli/station_pool.h"
 #include "app/driver/gps_coords.h"
 #include "app/driver/output_names.h"
+#include "app/driver/private_folder.h"
 #include "app/driver/version.h"
 
 #include <chrono>
@@ -79,6 +80,24 @@ bool writeReport(const std::string& target, const std::string& report)
     return static_cast<bool>(out);
 }
 
+// The claims folder of a flat run, made in the private temporary folder and removed with it.
+class SharedNameClaims {
+public:
+    explicit SharedNameClaims(bool wanted) : folder_(wanted ? makePrivateTempFolder() : std::string()) {}
+    ~SharedNameClaims()
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+    SharedNameClaims(const SharedNameClaims&) = delete;
+    SharedNameClaims& operator=(const SharedNameClaims&) = delete;
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
 // --info: the facts of every station found, as text on standard output or as JSON.
 int printStationInfo(const InputSearch& search, const CliOptions& options)
 {
@@ -148,7 +167,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> folders = stationFolders(search.files, options.outputFolder, flat);
     std::vector<StationJob> jobs;
     for (size_t i = 0; i < search.files.size(); ++i)
-        jobs.push_back({search.files[i], folders[i]});
+        jobs.push_back({search.files[i], folders[i], {}});
     if (options.dryRun)
         return std::max(listPlannedOutputs(jobs, options), search.errors.empty() ? 0 : exitSomeFailed);
 
@@ -163,12 +182,17 @@ int main(int argc, char** argv)
     const int workers = workerCount(options, jobs.size());
     ProgressDisplay display(jobs, options.verbosity, stderr, isatty(STDERR_FILENO) != 0, stdout);
     watchInterruptions();
+    // Stations of one name from several archives must not replace each other in a flat
+    // layout: the workers claim their output names in a folder they share.
+    const SharedNameClaims claims(flat);
+    for (StationJob& job : jobs)
+        job.nameClaims = claims.folder();
     std::vector<InputResult> results = runStationPool(jobs, options, workers, display);
     if (const int signal = interruptionSignal(); signal != 0) {
         // The workers are gone with their temporary files; finished outputs stay, nothing else
         // (GPS files, report) is written.
         std::fprintf(stderr, "qrlconvert: stopped by %s; the outputs finished before it are kept\n",
-                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+                     interruptionName(signal));
         return interruptedExitStatus(signal);
     }
 

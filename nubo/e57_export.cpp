@@ -3,10 +3,12 @@
 #include "nubo/e57_export.h"
 
 #include "e57/e57_writer.h"
+#include "grid/layout/grid_layout.h"
 #include "nubo/e57_pictures.h"
 #include "nubo/export_support.h"
 #include "platform/file_io.h"
 #include "platform/pending_output.h"
+#include "platform/recorded_value_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,8 +87,12 @@ std::string fileStem(const std::string& path)
 
 std::string gpsText(double latitude, double longitude, double altitude)
 {
-    return "Station position (GPS, WGS 84): latitude " + e57::formatReal(latitude) + " deg, longitude " +
-           e57::formatReal(longitude) + " deg, altitude " + e57::formatReal(altitude) + " m";
+    // As the grid recorded them (whole 1e-9 arc-seconds and micrometres), without the binary
+    // noise of the division.
+    return "Station position (GPS, WGS 84): latitude " +
+           platform::recordedValueText(latitude, kQrlArcNanosecondsPerDegree) + " deg, longitude " +
+           platform::recordedValueText(longitude, kQrlArcNanosecondsPerDegree) + " deg, altitude " +
+           platform::recordedValueText(altitude, kGpsMicrometresPerMetre) + " m";
 }
 
 struct TStation {

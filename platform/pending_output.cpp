@@ -1,4 +1,4 @@
-// Temporary names beside an output and the move into place, with the ".bak" rule.
+// Temporary names beside an output and the move into place, with the backup naming rule.
 #include "platform/pending_output.h"
 
 #include "platform/file_io.h"
@@ -18,6 +18,35 @@ bool exists(const std::string& path)
 }
 
 int errorOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// Backups of one name beyond these are refused rather than searched for without end.
+constexpr int kMaxBackupNames = 1000;
+
+// The candidates for the backup of path, in order: "<stem>.bak", "<name>.bak" (several outputs
+// of one stem back up side by side), then "<name> (2).bak", "<name> (3).bak", ...
+std::string backupCandidate(const std::string& path, int attempt)
+{
+    if (attempt == 0)
+        return withExtension(path, ".bak");
+    if (attempt == 1)
+        return path + ".bak";
+    return path + " (" + std::to_string(attempt) + ").bak";
+}
+
+// Moves path to the first free backup name (the move refuses to replace anything); 0 or the errno.
+int moveToBackup(const std::string& path, std::string& backup)
+{
+    for (int attempt = 0; attempt < kMaxBackupNames; ++attempt) {
+        backup = backupCandidate(path, attempt);
+        errno = 0;
+        if (moveFile(path.c_str(), backup.c_str()) == 0)
+            return 0;
+        if (errno != EEXIST && errno != ENOTEMPTY && errno != EISDIR)
+            break;
+    }
+    backup.clear();
+    return errorOr(EEXIST);
+}
 
 } // namespace
 
@@ -61,11 +90,8 @@ int PendingOutput::commit(Replace replace)
     errno = 0;
     int error = 0;
     std::string backup;
-    if (replace == Replace::KeepBackup && exists(final_)) {
-        backup = withExtension(final_, ".bak");
-        if ((deleteFile(backup.c_str()) != 0 && errno != ENOENT) || replaceFile(final_.c_str(), backup.c_str()) != 0)
-            error = errorOr(EIO);
-    }
+    if (replace == Replace::KeepBackup && exists(final_))
+        error = moveToBackup(final_, backup);
     if (error == 0 && replaceFile(temporary_.c_str(), final_.c_str()) != 0) {
         error = errorOr(EIO);
         // The earlier output goes back under its name.

@@ -9,7 +9,9 @@ namespace platform {
 
 enum class Replace {
     Overwrite,   // an earlier file of the final name is replaced
-    KeepBackup,  // an earlier file of the final name becomes its ".bak" (an older ".bak" goes)
+    // An earlier file of the final name is kept under a backup name that replaces nothing:
+    // "<stem>.bak" where that is free, else "<name>.bak", else "<name> (2).bak", (3) ...
+    KeepBackup,
 };
 
 class PendingOutput {

@@ -25,8 +25,9 @@ struct EnvironmentSetting {
 struct WorkerStart {
     std::vector<EnvironmentSetting> environment; // for the child
 
-    // POSIX: what the forked child runs, writing its reports to the descriptor.
-    std::function<void(int reportFile)> body;
+    // POSIX: what the forked child runs, writing its reports to the descriptor; its answer is
+    // the child's exit status.
+    std::function<int(int reportFile)> body;
     // Windows: the arguments the program is started with; "{report}" stands for the pipe.
     std::vector<std::string> arguments;
 };

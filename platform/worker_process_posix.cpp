@@ -30,11 +30,11 @@ int startWorker(const WorkerStart& start, WorkerProcess& worker)
         ::close(fds[0]);
         for (const EnvironmentSetting& setting : start.environment)
             ::setenv(setting.name.c_str(), setting.value.c_str(), setting.replace ? 1 : 0);
-        start.body(fds[1]);
+        const int status = start.body(fds[1]);
         ::close(fds[1]);
         // No exit handlers: they belong to the parent.
         std::fflush(nullptr);
-        ::_exit(0);
+        ::_exit(status);
     }
     ::close(fds[1]);
     worker.process = pid;

@@ -9,3 +9,5 @@ for program in "$build_dir"/bench/bench_*; do
 done
 echo "== qrlconvert -j 2 against -j 1"
 bash "$(dirname "${BASH_SOURCE[0]}")/../bench/qrlconvert_jobs.sh" "$build_dir"
+echo "== Open3D's registration pipeline on a site campaign (reference)"
+bash "$(dirname "${BASH_SOURCE[0]}")/../bench/open3d_reference.sh" "$build_dir"

@@ -37,6 +37,7 @@ struct InputResult {
     std::vector<ErrorRecord> errors;
     std::vector<std::string> gpsLines;
     double seconds = 0;
+    bool stopped = false; // a signal ended the conversion before the input was done
 
     bool failed() const { return !errors.empty(); }
 };

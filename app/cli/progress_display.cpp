@@ -100,6 +100,10 @@ void ProgressDisplay::written(size_t, const OutputRecord& output)
 void ProgressDisplay::finished(size_t job, const InputResult& result)
 {
     running_.erase(job);
+    if (result.stopped) {
+        ++stopped_;
+        return;
+    }
     ++done_;
     doneWeight_ += weights_[job];
     if (result.failed())
@@ -133,6 +137,8 @@ std::string ProgressDisplay::totalLine()
     std::string line = std::to_string(done_) + "/" + std::to_string(jobs_.size()) + " done";
     if (failedInputs_ > 0)
         line += ", " + std::to_string(failedInputs_) + " failed";
+    if (stopped_ > 0)
+        line += ", " + std::to_string(stopped_) + " stopped";
     line += ", " + minutesAndSeconds(elapsed) + " elapsed";
     if (left && done_ < jobs_.size())
         line += ", about " + minutesAndSeconds(*left) + " left";
@@ -141,7 +147,7 @@ std::string ProgressDisplay::totalLine()
 
 void ProgressDisplay::drawBlock()
 {
-    if (running_.empty() && done_ == jobs_.size()) {
+    if (running_.empty() && (done_ == jobs_.size() || stopped_ > 0)) {
         std::fprintf(errors_, "%s\n", totalLine().c_str());
         std::fflush(errors_);
         live_ = false; // the last total stays on the screen

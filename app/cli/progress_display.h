@@ -59,6 +59,7 @@ private:
     double doneWeight_ = 0;
     TimeLeftEstimate timeLeft_;
     size_t done_ = 0;
+    size_t stopped_ = 0; // inputs a signal ended before they were done
     size_t failedInputs_ = 0;
     int linesShown_ = 0;
     std::chrono::steady_clock::time_point start_;

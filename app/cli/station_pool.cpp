@@ -1,7 +1,7 @@
 // The pool: a worker process per station, its report lines read, and its end checked.
 #include "app/cli/station_pool.h"
 
-#include "app/cli/interruption.h"
+#include "app/driver/interruption.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/private_folder.h"
 #include "platform/thread_pool.h"
@@ -74,7 +74,8 @@ void readEvents(RunningWorker& worker, InputResult& result, PoolWatcher& watcher
 }
 
 // Everything a worker may have left behind, also when it was killed: its temporary folder, and
-// the temporary outputs under its process id beside the final ones (".name.<pid>-<n>.part").
+// the temporary outputs and library folders under its process id beside the final ones
+// (".name.<pid>-<n>.part", ".QrlManager-export.<pid>-<n>").
 void removeLeftovers(const RunningWorker& worker, const StationJob& job)
 {
     std::error_code error;
@@ -84,8 +85,12 @@ void removeLeftovers(const RunningWorker& worker, const StationJob& job)
     for (const auto& entry : std::filesystem::directory_iterator(job.outputFolder, error)) {
         const std::string name = entry.path().filename().string();
         const size_t at = name.rfind(marker);
-        if (name.front() == '.' && name.ends_with(".part") && at != std::string::npos && at > 0)
+        if (name.front() != '.' || at == std::string::npos || at == 0)
+            continue;
+        if (name.ends_with(".part"))
             std::filesystem::remove(entry.path(), error);
+        else if (name.starts_with(".QrlManager-export.") && entry.is_directory(error))
+            std::filesystem::remove_all(entry.path(), error);
     }
 }
 
@@ -106,7 +111,9 @@ bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions&
     platform::WorkerStart start;
     // The library export's private folders go inside the worker's own.
     start.environment = {{"TMPDIR", worker.tempFolder, true}, {"QRL_THREADS", std::to_string(threads), false}};
-    start.body = [&](int reportFile) { convertStation(job, options, reportFile); };
+    start.body = [&](int reportFile) {
+        return convertStation(job, options, reportFile) ? 0 : interruptedExitStatus(interruptionSignal());
+    };
     start.arguments = stationWorkerArguments(job, options);
     if (const int error = platform::startWorker(start, worker.process); error != 0) {
         removeLeftovers(worker, job);
@@ -124,6 +131,8 @@ void reapWorker(RunningWorker& worker, const StationJob& job, InputResult& resul
     const std::string problem = platform::finishWorker(worker.process);
     result.seconds = std::chrono::duration<double>(Clock::now() - worker.start).count();
     removeLeftovers(worker, job);
+    // A worker the signal stopped answers with 128 and its number, or was killed by it.
+    result.stopped = !problem.empty() && interruptionSignal() != 0;
     if (!problem.empty() && interruptionSignal() == 0) {
         ErrorRecord error{kErrorWorker, result.input, problem, {}, {}};
         watcher.failed(worker.job, error);

@@ -3,7 +3,7 @@
 
 #include "app/cli/input_progress.h"
 #include "app/cli/input_result.h"
-#include "app/cli/interruption.h"
+#include "app/driver/interruption.h"
 #include "app/cli/output_points.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/app_globals.h"
@@ -107,7 +107,7 @@ ConverterOptions converterOptionsFor(const CliOptions& options)
     return converter;
 }
 
-void convertStation(const StationJob& job, const CliOptions& options, int eventFd)
+bool convertStation(const StationJob& job, const CliOptions& options, int eventFd)
 {
     EventWriter events(eventFd);
     AppGlobals::supportMode = options.support;
@@ -116,13 +116,13 @@ void convertStation(const StationJob& job, const CliOptions& options, int eventF
     if (error) {
         events.send({kEventFailed, {job.outputFolder, "the output folder cannot be made (" + error.message() + ")",
                                     kErrorOutputFolder, "", numberOrEmpty(error.value())}});
-        return;
+        return true;
     }
     ConverterState state;
     FileLists lists;
     if (lists.AddItem(job.input, -1) < 0) {
         events.send({kEventFailed, {job.input, "not a file type that can be converted"}});
-        return;
+        return true;
     }
     lists.selectMain(0, false);
     state.options = converterOptionsFor(options);
@@ -138,12 +138,15 @@ void convertStation(const StationJob& job, const CliOptions& options, int eventF
     state.batchMode = options.existing != ExistingOutputs::Keep;
     state.overwriteDecision = state.batchMode ? 0 : owNo;
     state.gpsLines.emplace();
+    if (!job.nameClaims.empty())
+        state.nameClaims = {withTrailingDelimiter(job.outputFolder), withTrailingDelimiter(job.nameClaims)};
 
     ConversionDriver driver(state, lists, host);
     const std::vector<ListItem> items = lists.mainList().items();
     driver.ConvertListItems(&items, nullptr, OutputTarget{job.outputFolder});
     for (const std::string& line : *state.gpsLines)
         events.send({kEventGps, {line}});
+    return interruptionSignal() == 0;
 }
 
 std::vector<std::string> stationWorkerArguments(const StationJob& job, const CliOptions& options)
@@ -163,7 +166,7 @@ int runStationWorker(const std::vector<std::string>& arguments)
     if (reportFile < 0 || !parse.error.empty())
         return 2;
     watchInterruptions();
-    convertStation({arguments[2], arguments[3]}, parse.options, reportFile);
+    const bool completed = convertStation({arguments[2], arguments[3]}, parse.options, reportFile);
     platform::closeFile(reportFile);
-    return 0;
+    return completed ? 0 : interruptedExitStatus(interruptionSignal());
 }

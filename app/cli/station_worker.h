@@ -11,14 +11,16 @@
 struct StationJob {
     std::string input;
     std::string outputFolder; // made when missing
+    std::string nameClaims;   // the claims folder of a flat layout's shared names, else empty
 };
 
 // The driver's options for the command line's choices: the first format that is not a text
 // list leads (it decides the GPS and tilt options, as choosing it in the window would).
 ConverterOptions converterOptionsFor(const CliOptions& options);
 
-// Converts job.input, writing events to eventFd; returns when the input is done.
-void convertStation(const StationJob& job, const CliOptions& options, int eventFd);
+// Converts job.input, writing events to eventFd; returns when the input is done (true) or a
+// signal stopped its conversion (false).
+bool convertStation(const StationJob& job, const CliOptions& options, int eventFd);
 
 // Where a worker is a program started again (Windows), it is qrlconvert with these arguments:
 // the marker, "{report}" for its report pipe, the job, then the run's own arguments.

@@ -2,10 +2,13 @@
 #include "app/driver/batch_host.h"
 
 #include "app/driver/converter_state.h"
+#include "app/driver/interruption.h"
 
 BatchHost::BatchHost(std::FILE* out, bool showProgress) : out_(out), showProgress_(showProgress) {}
 
 std::string BatchHost::ChooseFolder(const std::string& initialFolder) { return initialFolder; }
+
+bool BatchHost::StopRequested() { return interruptionSignal() != 0; }
 
 int BatchHost::QueryOverwrite(const std::string&) { return owYes; }
 

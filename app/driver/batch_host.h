@@ -18,6 +18,9 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowProgress(const ProgressPanel& panel) override;
     void ProcessPendingEvents() override {}
+    // Ctrl-C or SIGTERM (once watchInterruptions is in force): the run stops as the window's
+    // stop button stops it, removing its temporary files and folders.
+    bool StopRequested() override;
     void ItemFailed(const std::string& item, const std::string& what) override;
     void OutputWritten(const std::string& path, bool) override { written_.push_back(path); }
 

@@ -10,10 +10,13 @@
 #include "core/qls_file_stream.h"
 #include "platform/buffered_writer.h"
 #include "platform/file_system.h"
+#include "platform/last_error.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <array>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
 
 namespace {
@@ -39,6 +42,25 @@ CloudExport::Failure writeFailure(const std::string& path, int error, int64_t re
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// A hidden folder of this process in outputFolder, with a trailing delimiter; empty, with the
+// system's error number, when none can be made. Named ".QrlManager-export.<pid>-<n>", so that
+// qrlconvert finds what a killed worker left by its process id.
+std::string makeStagingFolder(const std::string& outputFolder, int& error)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string stem =
+        withTrailingDelimiter(outputFolder) + ".QrlManager-export." + std::to_string(platform::processId()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string folder = stem + std::to_string(counter++);
+        if (platform::createFolder(folder.c_str()) == 0)
+            return withTrailingDelimiter(folder);
+        error = platform::lastError();
+        if (error != EEXIST)
+            break;
+    }
+    return {};
+}
+
 } // namespace
 
 CloudExport::CloudExport(ConversionDriver& driver) : driver_(driver), state_(driver.state()), private_{{}, true} {}
@@ -52,6 +74,11 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
         return false;
     }
     private_.folder = folder;
+    // The library writes straight into a hidden folder of its own beside the outputs, on the
+    // outputs' file system: putting a result in place is a rename, and the system's temporary
+    // folder never needs room for the outputs.
+    int stagingError = 0;
+    staging_ = makeStagingFolder(outputFolder, stagingError);
     exportScanAndPictures(sourceName);
     calibrated_ = exportCalibrationFiles();
 
@@ -60,7 +87,11 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
     progress.progressStep(0);
     // A stop while the scan or the pictures were exported left the library's input incomplete:
     // the library is not run on it, since what it would fail on is no fault of the station.
-    if (!state_.stopRequested) {
+    if (staging_.empty()) {
+        driver_.itemFailed(fileNameOf(sourceName),
+                           "cannot write into " + outputFolder + ": " + platform::errorText(stagingError),
+                           FailureCodes{true, stagingError, stagingError});
+    } else if (!state_.stopRequested) {
         // The library's colourisation is the run's peak of memory.
         driver_.releaseDevelopmentWorkspace();
         IQrlPointCloud* cloud = nullptr;
@@ -82,6 +113,9 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     private_.folder.clear();
+    if (!staging_.empty())
+        std::filesystem::remove_all(staging_, ignored);
+    staging_.clear();
     progress.progressStop();
     return gridKept;
 }
@@ -104,9 +138,13 @@ CloudExport::Failure CloudExport::runLibrary(IQrlPointCloud& cloud, const std::s
     if (result != S_OK)
         return resultFailure("loading the calibration files", result);
 
+    // A grid that could not be exported was reported as it failed; the library has nothing to open.
+    const std::string grid = tempPath(changeFileExt(name, ".q4s"));
+    if (!Utility::utFileExists(grid))
+        return {};
     announce("Reading cloud data information...");
     NuboProgressCBDef range = progressRange(30, 40);
-    result = cloud.OpenPointCloudFile(utf16FromUtf8(tempPath(changeFileExt(name, ".q4s"))).c_str(), &range);
+    result = cloud.OpenPointCloudFile(utf16FromUtf8(grid).c_str(), &range);
     if (result != S_OK)
         return result == QRLNUBO_ABORTED ? Failure() : resultFailure("opening the grid", result);
 
@@ -148,31 +186,32 @@ CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudForma
     std::string libraryOutput;
     std::string finalOutput;
     const std::string output = withTrailingDelimiter(outputFolder);
+    const std::u16string staging = utf16FromUtf8(staging_);
     NuboProgressCBDef range = progressRange(80, 100);
     if (format == CloudFormat::E57) {
         announce("Saving cloud data to E57...");
         IQrlStructuredExport* structured = nullptr;
         result = cloud.QueryInterface(IID_IQrlStructuredExport, reinterpret_cast<void**>(&structured));
         if (result == S_OK && structured) {
-            const QrlPointCloudToE57Params e57{1, applyTilt, state_.options.ignoreGPS ? 0 : 1, nullptr, &range};
+            const QrlPointCloudToE57Params e57{1, applyTilt, state_.options.ignoreGPS ? 0 : 1, staging.c_str(), &range};
             result = structured->ExportPointCloudFile_Normal_AsE57(&e57);
             structured->Release();
         }
-        libraryOutput = tempPath(changeFileExt(name, ".e57"));
+        libraryOutput = staging_ + changeFileExt(name, ".e57");
         finalOutput = output + changeFileExt(name, ".e57");
     } else if (format == CloudFormat::LAS) {
         announce("Saving cloud data to LAS...");
-        const QrlPointCloudToLASParams las{1, 0, applyTilt, nullptr, &range};
+        const QrlPointCloudToLASParams las{1, 0, applyTilt, staging.c_str(), &range};
         result = cloud.ExportPointCloudFile_Normal_AsLAS(&las);
-        libraryOutput = tempPath(changeFileExt(name, ".las"));
+        libraryOutput = staging_ + changeFileExt(name, ".las");
         finalOutput = output + changeFileExt(name, ".las");
     } else {
         announce(format == CloudFormat::PTX ? "Saving cloud data to PTX..." : "Saving cloud data to XYZ and RGB...");
         const int32_t textFormat = format == CloudFormat::PTX       ? kPtxFormat
                                    : format == CloudFormat::XYZIRGB ? kXyzIRgbFormat
                                                                     : kXyzRgbFormat;
-        result = cloud.ExportPointCloudFile_Normal_AsXYZ(textFormat, applyTilt, nullptr, &range);
-        libraryOutput = tempPath(changeFileExt(name, ".xyz"));
+        result = cloud.ExportPointCloudFile_Normal_AsXYZ(textFormat, applyTilt, staging.c_str(), &range);
+        libraryOutput = staging_ + changeFileExt(name, ".xyz");
         finalOutput = output + changeFileExt(name, format == CloudFormat::PTX ? ".ptx" : ".xyz");
     }
     if (qrlNuboIsWriteFailure(result))
@@ -185,7 +224,7 @@ CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudForma
         driver_.progress().host().OutputKept(finalOutput);
         return {};
     }
-    // From the private folder into a temporary name beside the output, then into place.
+    // From the staging folder into place: a link and a rename on the same file system.
     if (const int error = Utility::utCopyFile(libraryOutput, finalOutput, state_.options.backupReplacedOutputs);
         error != 0)
         return writeFailure(finalOutput, error, error);

@@ -1,6 +1,7 @@
 // LAS, E57, PTX and coloured text of one raw scan through the point cloud library: the scan, its
 // station's pictures and the calibration files are exported into a private temporary folder,
-// the library colours and writes the cloud there, and the result is moved into the output folder.
+// the library colours the cloud and writes it into a hidden folder inside the output folder, and
+// the result is renamed into place from there.
 #pragma once
 
 #include "app/driver/conversion_driver.h"
@@ -55,6 +56,7 @@ private:
     ConversionDriver& driver_;
     ConverterState& state_;
     OutputTarget private_;  // the private folder, whose files are for the library
+    std::string staging_;   // the hidden folder in the output folder the library writes into
     std::array<std::string, 3> calibrationFiles_;  // entry names for cameras U, D, E
     bool calibrated_ = false;                      // a calibration file was handed over
     std::vector<std::string> exportedPictures_;    // name prefixes of the exported pictures

@@ -276,7 +276,7 @@ bool ConversionDriver::beginItem(const Item& item)
 void ConversionDriver::takeOutputName(std::string& outputPath)
 {
     const std::string wanted = outputPath;
-    for (int number = 2; !takenThisRun_.insert(outputPath).second; ++number) {
+    for (int number = 2; !takenThisRun_.insert(outputPath).second || !state_.nameClaims.claim(outputPath); ++number) {
         const size_t nameStart = wanted.find_last_of('/') + 1;
         const size_t dot = wanted.find_last_of('.');
         const size_t stemEnd = dot == std::string::npos || dot < nameStart ? wanted.size() : dot;

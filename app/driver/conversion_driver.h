@@ -109,8 +109,8 @@ public:
     void writeFailed(const std::string& item, const std::string& path, int systemError, int64_t result);
     // Tells the host about a finished output of the run; the library's input files are not outputs.
     void outputWritten(const OutputTarget& target, const std::string& path, bool pointCloud = false);
-    // A name an earlier item of this run has taken becomes "name (2).ext" (then 3, ...): a
-    // scan's point list "X.txt" and the station's notes "X.txt" must not replace each other.
+    // A name an earlier item of this run (or another process of a shared output folder) has
+    // taken becomes "name (2).ext" (then 3, ...): outputs of a run never replace each other.
     void takeOutputName(std::string& outputPath);
 
 private:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/driver/output_formats.h"
+#include "app/driver/output_name_claims.h"
 
 #include <optional>
 #include <string>
@@ -39,5 +40,6 @@ struct ConverterState {
     std::optional<std::vector<std::string>> gpsLines;         // absent until a run starts
     bool stopRequested = false;
     int progressDepth = 0; // nesting of progress starts
+    OutputNameClaims nameClaims;  // names shared with other processes writing into the same folder
     ConverterOptions options;
 };

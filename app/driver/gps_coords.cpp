@@ -3,30 +3,18 @@
 
 #include "app/driver/output_names.h"
 #include "core/qls_file_stream.h"
+#include "grid/layout/grid_layout.h"
 #include "platform/pending_output.h"
+#include "platform/recorded_value_text.h"
 
-#include <charconv>
-
-namespace {
-
-void appendGeneral(std::string& line, double value)
-{
-    char text[64];
-    // to_chars never takes a decimal comma from the locale, which the file must never hold.
-    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-    line.append(text, result.ptr);
-}
-
-} // namespace
 
 std::string gpsLine(const std::string& sourceName, double latitude, double longitude, double altitude)
 {
-    std::string line = sourceName;
-    for (double value : {latitude, longitude, altitude}) {
-        line += ',';
-        appendGeneral(line, value);
-    }
-    return line;
+    // Each value as the grid recorded it (whole 1e-9 arc-seconds and micrometres), in the
+    // shortest text that gives those units back, without the binary noise of the division.
+    return sourceName + ',' + platform::recordedValueText(latitude, kQrlArcNanosecondsPerDegree) + ',' +
+           platform::recordedValueText(longitude, kQrlArcNanosecondsPerDegree) + ',' +
+           platform::recordedValueText(altitude, kGpsMicrometresPerMetre);
 }
 
 int writeGpsCoordsFile(const std::string& folder, const std::vector<std::string>& lines)

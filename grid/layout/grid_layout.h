@@ -46,6 +46,7 @@ constexpr uint16_t kQrlPulseWidthNone = 65535;
 
 // Units of the header.
 constexpr double kQrlArcNanosecondsPerDegree = 3600e9;  // angles and GPS
+constexpr double kGpsMicrometresPerMetre = 1e6;          // GPS altitude
 constexpr int kQrlTiltFractionBits = 29;
 constexpr double kQrlCoordinateUnitsPerMetre = 10000.0;  // 0.1 mm
 

@@ -29,6 +29,16 @@ std::string narrow(const char16_t* text)
     return result;
 }
 
+// The library writes into a hidden folder inside the output folder (the outputs' file system),
+// which is gone once the export is done.
+void expectHiddenFolderOf(const std::string& folder, const std::string& outputs)
+{
+    const std::filesystem::path path = std::filesystem::path(folder).parent_path();
+    EXPECT_EQ(path.parent_path().string(), outputs) << folder;
+    EXPECT_EQ(path.filename().string().rfind(".QrlManager-export.", 0), 0u) << folder;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
 std::set<std::string> folderNames(const std::string& folder)
 {
     const platform::FolderListing listing = platform::listFolder(folder);
@@ -104,7 +114,7 @@ public:
         record(params->Progress);
         const HRESULT result = answer("ExportPointCloudFile_Normal_AsLAS");
         if (result == S_OK)
-            std::ofstream(changeFileExt(gridPath, ".las")) << "LAS " << ++exports;
+            std::ofstream(outputPath(params->OutputFolder, ".las")) << "LAS " << ++exports;
         return result;
     }
     HRESULT ExportPointCloudFile_Normal_AsXYZ(int32_t format, int32_t tilt, const char16_t* folder,
@@ -112,11 +122,10 @@ public:
     {
         textFormat = format;
         applyTilt.push_back(tilt);
-        textFolderWasNull = folder == nullptr;
         record(progress);
         const HRESULT result = answer("ExportPointCloudFile_Normal_AsXYZ");
         if (result == S_OK)
-            std::ofstream(changeFileExt(gridPath, ".xyz")) << "XYZ " << format;
+            std::ofstream(outputPath(folder, ".xyz")) << "XYZ " << format;
         return result;
     }
 
@@ -124,12 +133,20 @@ public:
     {
         applyTilt.push_back(params->ApplyTilt);
         e57Flags = {params->IncludeColor, params->IncludeGPS};
-        textFolderWasNull = params->OutputFolder == nullptr;
         record(params->Progress);
         const HRESULT result = answer("ExportPointCloudFile_Normal_AsE57");
         if (result == S_OK)
-            std::ofstream(changeFileExt(gridPath, ".e57")) << "E57 " << ++exports;
+            std::ofstream(outputPath(params->OutputFolder, ".e57")) << "E57 " << ++exports;
         return result;
+    }
+
+    // Where the library writes: the grid's name in folder, or beside the grid without one.
+    std::string outputPath(const char16_t* folder, const char* extension)
+    {
+        const std::string named = folder == nullptr ? std::string() : narrow(folder);
+        exportFolders.push_back(named);
+        return named.empty() ? changeFileExt(gridPath, extension)
+                             : withTrailingDelimiter(named) + changeFileExt(fileNameOf(gridPath), extension);
     }
 
     std::string failingCall;
@@ -148,7 +165,7 @@ public:
     std::pair<int, int> lasFlags;
     std::pair<int, int> e57Flags;
     int textFormat = 0;
-    bool textFolderWasNull = false;
+    std::vector<std::string> exportFolders;  // the folders the exports were asked to write into
     int exports = 0;
 
 private:
@@ -229,6 +246,8 @@ TEST_F(CloudExportFixture, LasJobCallsTheLibraryInOrderAndCleansUp)
     EXPECT_EQ(fake.useRectified, 0);
     EXPECT_EQ(fake.applyTilt, (std::vector<int>{1, 1}));
     EXPECT_EQ(fake.lasFlags, (std::pair<int, int>{1, 0}));
+    ASSERT_EQ(fake.exportFolders.size(), 1u);
+    expectHiddenFolderOf(fake.exportFolders[0], outputs.path());
 
     // A folder of the run's own inside the temporary folder, holding the grid, the pictures as
     // JPEG and the calibration files; gone afterwards.
@@ -278,7 +297,8 @@ TEST_F(CloudExportFixture, TextFormatsAndOptions)
         state.options.ignoreGPS = true;
         driver.ConvertMainList(true, outputs.path());
         EXPECT_EQ(fake.textFormat, c.libraryFormat);
-        EXPECT_TRUE(fake.textFolderWasNull);
+        ASSERT_EQ(fake.exportFolders.size(), 1u);
+        expectHiddenFolderOf(fake.exportFolders[0], outputs.path());
         EXPECT_EQ(fake.applyTilt, (std::vector<int>{0, 0}));
         EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "GetGPSCoordinates"), 0);
         EXPECT_EQ(readText(outputs.file(c.output)), "XYZ " + std::to_string(c.libraryFormat));
@@ -352,7 +372,8 @@ TEST_F(CloudExportFixture, E57ThroughTheStructuredExportWithTheTiltAndGpsChoices
     driver.ConvertMainList(true, outputs.path());
     EXPECT_EQ(fake.e57Flags, (std::pair<int, int>{1, 1}));
     EXPECT_EQ(fake.applyTilt, (std::vector<int>{1, 1}));
-    EXPECT_TRUE(fake.textFolderWasNull);
+    ASSERT_EQ(fake.exportFolders.size(), 1u);
+    expectHiddenFolderOf(fake.exportFolders[0], outputs.path());
     EXPECT_EQ(fake.ranges.back(), (std::pair<int, int>{80, 100}));
     EXPECT_EQ(readText(outputs.file("Station001.e57")), "E57 1");
     EXPECT_TRUE(Utility::utFileExists(outputs.file("GPSCoords.csv")));

@@ -86,8 +86,10 @@ TEST(JpegStream, HeadersAreToldAndThePositionKept)
 TEST(GpsLines, GeneralFormatWithADecimalPoint)
 {
     EXPECT_EQ(gpsLine("Station001.q4r", 46.5197, 6.6323, 372), "Station001.q4r,46.5197,6.6323,372");
+    EXPECT_EQ(gpsLine("Station001.q4r", 29519999999999e-9 / 3600, -1, 0.25), "Station001.q4r,8.2,-1,0.25");
+    // Values no grid records in whole units print as the shortest text that reads back to them.
     EXPECT_EQ(gpsLine("s.q4r", -0.000012345678901234567, 1.0 / 3.0, 1e20),
-              "s.q4r,-1.23456789012346e-05,0.333333333333333,1e+20");
+              "s.q4r,-1.2345678901234568e-05,0.3333333333333333,1e+20");
 }
 
 TEST_F(DriverFixture, GpsFileIsWrittenOnlyWithLinesAndDiscardedEitherWay)
@@ -139,15 +141,21 @@ TEST(CopyFile, ReplacedOutputIsKeptAsBak)
     EXPECT_FALSE(Utility::utFileExists(from));  // moved, not copied
     EXPECT_FALSE(Utility::utFileExists(backup));
 
-    writeText(backup, "an older backup");
     writeText(from, "second");
     ASSERT_EQ(Utility::utCopyFile(from, to, true), 0);
     EXPECT_EQ(readText(to), "second");
     EXPECT_EQ(readText(backup), "first");
 
+    // A ".bak" already there stays; the next backup takes a name of its own.
     writeText(from, "third");
-    ASSERT_EQ(Utility::utCopyFile(from, to, false), 0);
+    ASSERT_EQ(Utility::utCopyFile(from, to, true), 0);
     EXPECT_EQ(readText(to), "third");
+    EXPECT_EQ(readText(backup), "first");
+    EXPECT_EQ(readText(folder.file("out.las.bak")), "second");
+
+    writeText(from, "fourth");
+    ASSERT_EQ(Utility::utCopyFile(from, to, false), 0);
+    EXPECT_EQ(readText(to), "fourth");
     EXPECT_EQ(readText(backup), "first");
 
     EXPECT_EQ(Utility::utCopyFile(folder.file("missing"), folder.file("x.las"), true), ENOENT);
@@ -169,14 +177,16 @@ TEST(CopyFile, ReplacingCopyKeepsTheEarlierFileUntilComplete)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
-TEST(CopyFile, ABakFolderInTheWayFailsTheMove)
+TEST(CopyFile, ABakFolderInTheWayIsPassedOver)
 {
     testing_support::TempDir folder;
     writeText(folder.file("out.las"), "old");
     writeText(folder.file("new.las"), "new");
     std::filesystem::create_directories(folder.file("out.bak/inside"));
-    EXPECT_NE(Utility::utCopyFile(folder.file("new.las"), folder.file("out.las"), true), 0);
-    EXPECT_EQ(readText(folder.file("out.las")), "old");
+    ASSERT_EQ(Utility::utCopyFile(folder.file("new.las"), folder.file("out.las"), true), 0);
+    EXPECT_EQ(readText(folder.file("out.las")), "new");
+    EXPECT_EQ(readText(folder.file("out.las.bak")), "old");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("out.bak/inside")));
     // Nothing but the three names: no temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
 }

@@ -1,10 +1,13 @@
 // The parts of qrlconvert that need no process: the worker's event lines, the driver options a
-// command line gives, station folder names.
+// command line gives, station folder names, the progress block's count of inputs.
 #include "app/cli/input_search.h"
+#include "app/cli/progress_display.h"
 #include "app/cli/station_worker.h"
 #include "app/cli/worker_events.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -56,6 +59,34 @@ TEST(StationFolders, EqualNamesAreNumberedAndFlatSharesTheRoot)
     EXPECT_EQ(stationFolders(inputs, "out", false),
               (std::vector<std::string>{"out/s1", "out/s1 (2)", "out/S1", "out/scan"}));
     EXPECT_EQ(stationFolders(inputs, "out/", true), (std::vector<std::string>(4, "out/")));
+}
+
+TEST(ProgressDisplay, InputsASignalStoppedAreNotCountedAsDone)
+{
+    const std::vector<StationJob> jobs = {{"a.q4a", "out/a", {}}, {"b.q4a", "out/b", {}}, {"c.q4a", "out/c", {}}};
+    std::FILE* terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    {
+        ProgressDisplay display(jobs, Verbosity::Normal, terminal, true, terminal);
+        display.started(0);
+        display.started(1);
+        InputResult converted;
+        converted.input = "a.q4a";
+        display.finished(0, converted);
+        InputResult stopped;
+        stopped.input = "b.q4a";
+        stopped.stopped = true;
+        display.finished(1, stopped);
+        display.tick();
+    }
+    std::rewind(terminal);
+    std::string shown;
+    for (int c; (c = std::fgetc(terminal)) != EOF;)
+        shown += static_cast<char>(c);
+    std::fclose(terminal);
+    const std::string lastLine = shown.substr(shown.rfind("/3 done") - 1);
+    EXPECT_EQ(lastLine.rfind("1/3 done, 1 stopped", 0), 0u) << shown;
+    EXPECT_EQ(shown.find("2/3 done"), std::string::npos) << shown;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 set -euo pipefail
 dll=$1
 exports=$(x86_64-w64-mingw32-objdump -p "$dll" |
-  awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF == 0 { exit } table { print $NF }' | sort)
+  awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF == 0 { table = 0 } table { print $NF }' | sort)
 expected=$'qrlNuboAllocIntf\nqrlNuboDecodeFileName'
 if [[ "$exports" != "$expected" ]]; then
   echo "QrlNubo.dll exports:"

@@ -27,19 +27,6 @@ using namespace nubo_test;
 using testing_support::E57ReadBack;
 using testing_support::E57Records;
 
-struct ReleaseExport {
-    void operator()(IQrlStructuredExport* object) const { object->Release(); }
-};
-using StructuredExportPtr = std::unique_ptr<IQrlStructuredExport, ReleaseExport>;
-
-StructuredExportPtr structuredExport(IQrlPointCloud* cloud)
-{
-    void* out = nullptr;
-    if (cloud->QueryInterface(IID_IQrlStructuredExport, &out) != S_OK)
-        return nullptr;
-    return StructuredExportPtr(static_cast<IQrlStructuredExport*>(out));
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -20,11 +20,6 @@ using namespace nubo_test;
 using testing_support::readText;
 using testing_support::runCommand;
 
-struct ReleaseExport {
-    void operator()(IQrlStructuredExport* object) const { object->Release(); }
-};
-using StructuredExportPtr = std::unique_ptr<IQrlStructuredExport, ReleaseExport>;
-
 // The demo's station made smaller: two cameras, a tilted instrument, some invalid points, and
 // enough points for three chunks.
 q4sim::StationSettings demoLikeStation()
@@ -85,14 +80,6 @@ protected:
         return cloud;
     }
 
-    static StructuredExportPtr structuredExport(IQrlPointCloud& cloud)
-    {
-        void* out = nullptr;
-        if (cloud.QueryInterface(IID_IQrlStructuredExport, &out) != S_OK)
-            return nullptr;
-        return StructuredExportPtr(static_cast<IQrlStructuredExport*>(out));
-    }
-
     static std::string compare(const StationFolder& station)
     {
         return runCommand("node '" + std::string(QRL_SOURCE_DIR) + "/tests/las_reader/compare_laz.mjs' '" +
@@ -127,7 +114,7 @@ TEST_F(LazExport, DecodersGiveBackTheLasExportOfEachStation)
         ASSERT_EQ(station.failure(), "");
         PointCloudPtr cloud = openStation(station);
         ASSERT_TRUE(cloud);
-        StructuredExportPtr exporter = structuredExport(*cloud);
+        StructuredExportPtr exporter = structuredExport(cloud.get());
         ASSERT_TRUE(exporter);
         ASSERT_EQ(cloud->ExportPointCloudFile_Normal_AsLAS(&c.params), S_OK);
         ASSERT_EQ(exporter->ExportPointCloudFile_Normal_AsLAZ(&c.params), S_OK);
@@ -149,7 +136,7 @@ TEST_F(LazExport, SameFileOnOneAndTwoThreads)
     ASSERT_EQ(station.failure(), "");
     PointCloudPtr cloud = openStation(station);
     ASSERT_TRUE(cloud);
-    StructuredExportPtr exporter = structuredExport(*cloud);
+    StructuredExportPtr exporter = structuredExport(cloud.get());
     ASSERT_TRUE(exporter);
     const std::string out1 = station.file("one"), out2 = station.file("two");
     std::filesystem::create_directory(out1);
@@ -176,7 +163,7 @@ TEST_F(LazExport, StoppedOrRefusedExportKeepsTheEarlierFile)
     ASSERT_EQ(station.failure(), "");
     PointCloudPtr cloud = openStation(station);
     ASSERT_TRUE(cloud);
-    StructuredExportPtr exporter = structuredExport(*cloud);
+    StructuredExportPtr exporter = structuredExport(cloud.get());
     ASSERT_TRUE(exporter);
     EXPECT_EQ(exporter->ExportPointCloudFile_Normal_AsLAZ(nullptr), E_INVALIDARG);
 

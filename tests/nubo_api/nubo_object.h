@@ -1,4 +1,5 @@
-// A point cloud object from the library's factory, released when the test ends.
+// A point cloud object from the library's factory and its structured-export interface, each
+// released when the test ends.
 #pragma once
 
 #include <memory>
@@ -18,6 +19,18 @@ inline PointCloudPtr newPointCloud()
     void* out = nullptr;
     if (qrlNuboAllocIntf(&IID_IQrlPointCloud, &out) != S_OK) return nullptr;
     return PointCloudPtr(static_cast<IQrlPointCloud*>(out));
+}
+
+struct ReleaseExport {
+    void operator()(IQrlStructuredExport* object) const { object->Release(); }
+};
+using StructuredExportPtr = std::unique_ptr<IQrlStructuredExport, ReleaseExport>;
+
+inline StructuredExportPtr structuredExport(IQrlPointCloud* cloud)
+{
+    void* out = nullptr;
+    if (cloud->QueryInterface(IID_IQrlStructuredExport, &out) != S_OK) return nullptr;
+    return StructuredExportPtr(static_cast<IQrlStructuredExport*>(out));
 }
 
 inline std::u16string utf16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }

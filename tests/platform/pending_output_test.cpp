@@ -1,5 +1,5 @@
 // Outputs under a temporary name: nothing under the final name until the commit, an earlier
-// file untouched by a failed or abandoned output, the ".bak" rule only on success.
+// file untouched by a failed or abandoned output, backups only on success and never over a file.
 #include "platform/pending_output.h"
 #include "support/temp_dir.h"
 #include "support/text_files.h"
@@ -30,12 +30,12 @@ TEST(PendingOutput, CommitMovesTheFinishedFileIntoPlace)
         const char* name;
         Replace replace;
         bool earlier;
-        const char* backup;  // expected ".bak" content, null when none
+        const char* backup;  // the name the earlier file is kept under, null when none
     };
     const Case cases[] = {
         {"new output", Replace::Overwrite, false, nullptr},
         {"replaces", Replace::Overwrite, true, nullptr},
-        {"keeps a backup", Replace::KeepBackup, true, "old"},
+        {"keeps a backup beside the older one", Replace::KeepBackup, true, "scan.las.bak"},
         {"no earlier file, no backup", Replace::KeepBackup, false, nullptr},
     };
     for (const Case& c : cases) {
@@ -52,9 +52,34 @@ TEST(PendingOutput, CommitMovesTheFinishedFileIntoPlace)
         writeText(output.temporaryPath(), "new");
         ASSERT_EQ(output.commit(c.replace), 0);
         EXPECT_EQ(readText(target), "new");
-        EXPECT_EQ(readText(dir.file("scan.bak")), c.backup ? c.backup : "older");
-        EXPECT_EQ(filesIn(dir.path()), 2u);  // the output and the ".bak", no temporary left
+        EXPECT_EQ(readText(dir.file("scan.bak")), "older");
+        if (c.backup)
+            EXPECT_EQ(readText(dir.file(c.backup)), "old");
+        // The output, the older ".bak" and the new backup; no temporary left.
+        EXPECT_EQ(filesIn(dir.path()), c.backup ? 3u : 2u);
     }
+}
+
+TEST(PendingOutput, NoBackupReplacesAnotherFile)
+{
+    // Outputs of one stem, each replaced twice: every earlier version survives, the first
+    // under "<stem>.bak", the others under names that keep their own extension.
+    testing_support::TempDir dir;
+    for (int run = 1; run <= 3; ++run) {
+        for (const char* name : {"st.las", "st.ptx"}) {
+            PendingOutput output;
+            ASSERT_EQ(output.create(dir.file(name)), 0);
+            writeText(output.temporaryPath(), std::string(name) + " " + std::to_string(run));
+            ASSERT_EQ(output.commit(Replace::KeepBackup), 0);
+        }
+    }
+    EXPECT_EQ(readText(dir.file("st.las")), "st.las 3");
+    EXPECT_EQ(readText(dir.file("st.ptx")), "st.ptx 3");
+    EXPECT_EQ(readText(dir.file("st.bak")), "st.las 1");
+    EXPECT_EQ(readText(dir.file("st.ptx.bak")), "st.ptx 1");
+    EXPECT_EQ(readText(dir.file("st.las.bak")), "st.las 2");
+    EXPECT_EQ(readText(dir.file("st.ptx (2).bak")), "st.ptx 2");
+    EXPECT_EQ(filesIn(dir.path()), 6u);
 }
 
 TEST(PendingOutput, AbandonedOrFailedOutputLeavesTheEarlierFileAsItWas)

@@ -4,6 +4,7 @@
 #include "archive/archive_reader.h"
 #include "core/qls_file_stream.h"
 #include "raw/raw_file_reader.h"
+#include "support/q4sim_command.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +15,8 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome run(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "q4sim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = q4sim::runCommandLine(int(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
+using Outcome = testing_support::Q4simOutcome;
+const auto run = testing_support::runQ4sim;
 
 TEST(CommandLine, HelpListsTheCommands)
 {

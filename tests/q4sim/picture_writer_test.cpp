@@ -8,6 +8,7 @@
 #include "core/qls_file_stream.h"
 #include "core/qls_memory_stream.h"
 #include "platform/picture_files.h"
+#include "support/q4sim_command.h"
 #include "support/temp_dir.h"
 #include "tools/q4sim/lib/command_line.h"
 #include "tools/q4sim/lib/picture_writer.h"
@@ -291,21 +292,8 @@ TEST(StationPictures, ArchiveHoldsEachCamerasPicturesThenTheCalibrationFiles)
     EXPECT_EQ(refused.GetSize(), 0);
 }
 
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-Outcome run(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "q4sim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = runCommandLine(int(argv.size()), argv.data(), out, err);
-    return {status, err.str()};
-}
+using Outcome = testing_support::Q4simOutcome;
+const auto run = testing_support::runQ4sim;
 
 TEST(StationPictures, CommandLineAddsPicturesToStationsOnly)
 {

@@ -1,6 +1,7 @@
 // Option parsing of the q4sim command line.
 #include "tools/q4sim/lib/command_line.h"
 
+#include "tools/q4sim/lib/campaign.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 #include "tools/q4sim/lib/scene_catalogue.h"
 #include "tools/q4sim/lib/station_writer.h"
@@ -20,6 +21,7 @@ constexpr int kExitWritten = 0, kExitFailed = 1, kExitUsage = 2;
 constexpr const char* kHelp =
     "Usage: q4sim raw --out FILE [options]\n"
     "       q4sim station --out FILE [--name NAME] [options]\n"
+    "       q4sim campaign --out DIR [--scene NAME] --stations N [options]\n"
     "       q4sim --help\n"
     "\n"
     "Simulates a scanner standing in a room and writes what it records: a raw scan (.q4r),\n"
@@ -58,7 +60,22 @@ constexpr const char* kHelp =
     "  --cameras LETTERS  the cameras that take pictures, among U, D and E (default UD)\n"
     "  --picture-size W,H picture size in pixels, even numbers (default 640,480)\n"
     "  --picture-form F   camera raw header form, 1 (16 bytes) or 2 (64 bytes) (default 1)\n"
-    "  --checker M        checker squares of M metres on every surface (default 0: plain)\n";
+    "  --checker M        checker squares of M metres on every surface (default 0: plain)\n"
+    "\n"
+    "Campaign: stations of one scene (default site) written as DIR/Station001.q4a ... with\n"
+    "DIR/truth.json, which gives each station's name, archive, position_m, heading_deg,\n"
+    "tilt_deg and pose (the 4 x 4 matrix, row by row, taking the station's levelled\n"
+    "coordinates into the scene). Each station stands clear of walls and obstacles, at least\n"
+    "2.5 m from the others, 1.3 to 1.8 m above the floor, and sees at least 40 % of what an\n"
+    "earlier one sees; its heading is random and it is tilted a little. The station options\n"
+    "above apply to every station (columns 1200 and points 250 by default) except --position,\n"
+    "--heading, --tilt and --name, which the campaign chooses; besides them:\n"
+    "  --stations N       number of stations, 1 to 999\n"
+    "  --tilt-range DEG   each tilt angle drawn within plus or minus DEG, 0 to 10 (default 0.5)\n"
+    "  --gps LAT,LON,ALT  where the scene's origin lies: every station carries its own GPS\n"
+    "                     position, x to the east and y to the north (default none)\n"
+    "  --seed S           seed of the placement, headings and tilts, and of each station's\n"
+    "                     failed measures and noise\n";
 
 bool parseNumber(std::string_view text, double& value)
 {
@@ -97,6 +114,8 @@ bool parseSize(std::string_view text, int32_t& width, int32_t& height)
 
 struct Options {
     bool station = false;
+    bool campaign = false;
+    CampaignSettings campaignSettings;
     bool picturesGiven = false;
     std::string out;
     StationSettings settings;
@@ -189,10 +208,46 @@ const char* applyOption(Options& o, std::string_view option, std::string_view va
     return "";
 }
 
+// As applyOption, for the options only a campaign takes or refuses.
+const char* applyCampaignOption(Options& o, std::string_view option, std::string_view value)
+{
+    CampaignSettings& c = o.campaignSettings;
+    if (option == "--stations")
+        return parseNumber(value, c.stations) ? "" : "--stations needs a whole number";
+    if (option == "--tilt-range")
+        return parseNumber(value, c.tiltRangeDeg) ? "" : "--tilt-range needs a number of degrees";
+    if (option == "--gps") {
+        double gps[3];
+        if (!parseList(value, gps, 3))
+            return "--gps needs three numbers: LAT,LON,ALT";
+        c.origin = {true, gps[0], gps[1], gps[2]};
+        return "";
+    }
+    if (option == "--position" || option == "--heading" || option == "--tilt" || option == "--name")
+        return "a campaign chooses every station's position, heading, tilt and name";
+    return applyOption(o, option, value);
+}
+
 int usage(std::ostream& err, const std::string& message)
 {
     err << "q4sim: " << message << "\nTry 'q4sim --help'.\n";
     return kExitUsage;
+}
+
+int runCampaign(Options& o, std::ostream& err)
+{
+    CampaignSettings& c = o.campaignSettings;
+    c.sceneKind = o.scene;
+    c.seed = o.settings.scan.seed;
+    c.station = o.settings;
+    if (const char* error = checkCampaignSettings(c))
+        return usage(err, error);
+    std::string error;
+    if (writeCampaign(c, o.out, error) != kWritten) {
+        err << "q4sim: " << error << "\n";
+        return kExitFailed;
+    }
+    return kExitWritten;
 }
 
 } // namespace
@@ -200,16 +255,22 @@ int usage(std::ostream& err, const std::string& message)
 int runCommandLine(int argc, const char* const argv[], std::ostream& out, std::ostream& err)
 {
     if (argc < 2)
-        return usage(err, "a command is needed: raw or station");
+        return usage(err, "a command is needed: raw, station or campaign");
     const std::string_view command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         out << kHelp;
         return kExitWritten;
     }
-    if (command != "raw" && command != "station")
+    if (command != "raw" && command != "station" && command != "campaign")
         return usage(err, "unknown command '" + std::string(command) + "'");
     Options o;
     o.station = command == "station";
+    o.campaign = command == "campaign";
+    if (o.campaign) {
+        o.scene = SceneKind::site;
+        o.settings.scan.columns = 1200;
+        o.settings.scan.pointsPerColumn = 250;
+    }
     for (int i = 2; i < argc; i += 2) {
         const std::string_view option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -218,15 +279,15 @@ int runCommandLine(int argc, const char* const argv[], std::ostream& out, std::o
         }
         if (i + 1 >= argc)
             return usage(err, std::string(option) + " needs a value");
-        const char* error = applyOption(o, option, argv[i + 1]);
+        const char* error = o.campaign ? applyCampaignOption(o, option, argv[i + 1]) : applyOption(o, option, argv[i + 1]);
         if (error == nullptr)
             return usage(err, "unknown option " + std::string(option));
         if (*error != '\0')
             return usage(err, error);
     }
     if (o.out.empty())
-        return usage(err, "--out FILE is needed");
-    if (o.picturesGiven && !o.station)
+        return usage(err, o.campaign ? "--out DIR is needed" : "--out FILE is needed");
+    if (o.picturesGiven && !o.station && !o.campaign)
         return usage(err, "camera pictures are made only with the station command");
     if (const char* error = checkPictureSettings(o.settings.pictures))
         return usage(err, error);
@@ -241,6 +302,8 @@ int runCommandLine(int argc, const char* const argv[], std::ostream& out, std::o
         scan.scene = makeScene(o.scene);
     }
     scan.pose.position = o.positionGiven ? Vec3{o.position[0], o.position[1], o.position[2]} : defaultPosition(o.scene, scan.scene);
+    if (o.campaign)
+        return runCampaign(o, err);
     if (const char* error = ScanModel(scan).error())
         return usage(err, error);
     const int result = o.station ? writeStationFile(o.settings, o.out.c_str()) : writeRawScanFile(scan, o.out.c_str());

@@ -10,6 +10,8 @@ namespace {
 constexpr double kSiteWidth = 40, kSiteDepth = 28, kSiteHeight = 3.4;
 constexpr double kWallThickness = 0.2, kDoorHeight = 2.1;
 constexpr double kCorridorLength = 1200, kCorridorWidth = 2.4, kCorridorHeight = 2.8;
+// Beyond the scanner's standard range of 330 m.
+constexpr double kCorridorEndsOutOfRange = 400;
 
 struct Span {
     double from, to;
@@ -155,6 +157,16 @@ Vec3 defaultPosition(SceneKind kind, const Scene& scene)
         break;
     }
     return {scene.roomMin.x + 0.45 * size.x, scene.roomMin.y + 0.5 * size.y, scene.roomMin.z + 0.4 * size.z};
+}
+
+void stationArea(SceneKind kind, const Scene& scene, Vec3& min, Vec3& max)
+{
+    min = scene.roomMin;
+    max = scene.roomMax;
+    if (kind == SceneKind::corridor) {
+        min.x += kCorridorEndsOutOfRange;
+        max.x -= kCorridorEndsOutOfRange;
+    }
 }
 
 } // namespace q4sim

@@ -26,5 +26,8 @@ Scene makeScene(SceneKind kind);
 // Where a station stands in the scene when no position is given: in the room at 0.45 of its
 // width, half its depth and 0.4 of its height; in a room of the site; midway along the corridor.
 Vec3 defaultPosition(SceneKind kind, const Scene& scene);
+// The part of the scene where a campaign's stations may stand: the whole of the room and the
+// site; the corridor's middle, from where both its ends lie beyond the scanner's range.
+void stationArea(SceneKind kind, const Scene& scene, Vec3& min, Vec3& max);
 
 } // namespace q4sim

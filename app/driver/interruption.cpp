@@ -1,5 +1,5 @@
-// The signal handler of qrlconvert and its workers, and what it noted.
-#include "app/cli/interruption.h"
+// The signal handler of the batch runs (QrlManager, qrlconvert and its workers), and what it noted.
+#include "app/driver/interruption.h"
 
 #include "platform/interruption.h"
 
@@ -19,13 +19,12 @@ void noteSignal(int signal)
 
 } // namespace
 
-void watchInterruptions()
-{
-    platform::onInterruption(noteSignal);
-}
+void watchInterruptions() { platform::onInterruption(noteSignal); }
 
 int interruptionSignal() { return firstSignal; }
 
 int interruptionCount() { return signalCount; }
 
 int interruptedExitStatus(int signal) { return 128 + signal; }
+
+const char* interruptionName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
