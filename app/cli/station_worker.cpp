@@ -151,14 +151,15 @@ bool convertStation(const StationJob& job, const CliOptions& options, int eventF
 
 std::vector<std::string> stationWorkerArguments(const StationJob& job, const CliOptions& options)
 {
-    std::vector<std::string> arguments{kStationWorkerArgument, "{report}", job.input, job.outputFolder};
+    std::vector<std::string> arguments{kStationWorkerArgument, "{report}", job.input, job.outputFolder,
+                                       job.nameClaims};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     return arguments;
 }
 
 int runStationWorker(const std::vector<std::string>& arguments)
 {
-    constexpr size_t runArguments = 4;
+    constexpr size_t runArguments = 5;
     if (arguments.size() < runArguments || arguments[0] != kStationWorkerArgument)
         return 2;
     const int reportFile = platform::openReportArgument(arguments[1]);
@@ -166,7 +167,8 @@ int runStationWorker(const std::vector<std::string>& arguments)
     if (reportFile < 0 || !parse.error.empty())
         return 2;
     watchInterruptions();
-    const bool completed = convertStation({arguments[2], arguments[3]}, parse.options, reportFile);
+    const StationJob job{arguments[2], arguments[3], arguments[4]};
+    const bool completed = convertStation(job, parse.options, reportFile);
     platform::closeFile(reportFile);
     return completed ? 0 : interruptedExitStatus(interruptionSignal());
 }

@@ -23,7 +23,7 @@ ConverterOptions converterOptionsFor(const CliOptions& options);
 bool convertStation(const StationJob& job, const CliOptions& options, int eventFd);
 
 // Where a worker is a program started again (Windows), it is qrlconvert with these arguments:
-// the marker, "{report}" for its report pipe, the job, then the run's own arguments.
+// the marker, "{report}" for its report pipe, the job's three fields, then the run's own arguments.
 constexpr const char* kStationWorkerArgument = "--station-worker";
 std::vector<std::string> stationWorkerArguments(const StationJob& job, const CliOptions& options);
 // The worker's side: converts the job its arguments name (the marker first); the exit status.

@@ -94,7 +94,7 @@ TEST_F(QrlConvert, WorkerStartedAsAProgramWritesAndReportsThePoolsOutputs)
     const std::string station = stations->file("campaign/s1.q4a");
     const RunResult pool = runConvert({"-o", out.file("pool"), "-f", "LAS,XYZI", "-j", "1", station});
     ASSERT_EQ(pool.exitStatus, 0) << pool.errors;
-    const RunResult worker = runConvert({"--station-worker", "2", station, out.file("worker/s1"), "-o",
+    const RunResult worker = runConvert({"--station-worker", "2", station, out.file("worker/s1"), "", "-o",
                                          out.file("worker"), "-f", "LAS,XYZI", station});
     ASSERT_EQ(worker.exitStatus, 0) << worker.errors;
 
