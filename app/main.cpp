@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "\n"
     "Without arguments the window opens; with one FILE the window opens with it listed.\n"
     "With a FILE and an OUTPUT_FOLDER the file is converted without a window:\n"
-    "  FORMAT  Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, PTX or E57, any case (default LAS)\n"
+    "  FORMAT  Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, LAZ, PTX or E57, any case (default LAS)\n"
     "  XYZ and XYZI are in the scanner's own frame; the other point lists are levelled by its tilt.\n"
     "  /support, -support   support mode (temperature logs, pulse-width parameter editor)\n"
     "  -h, --help, /?       this text\n"

@@ -2,6 +2,8 @@
 // folder, sizes from the environment, and a baseline disk write of a given byte count.
 #pragma once
 
+#include "platform/workers.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +87,13 @@ inline int64_t fileSize(const std::string& path)
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     return error ? -1 : static_cast<int64_t>(size);
+}
+
+// The run's threads, as the converter makes them: from the cores or QRL_THREADS.
+inline platform::Workers& workers()
+{
+    static platform::Workers runWorkers(platform::configuredThreads());
+    return runWorkers;
 }
 
 } // namespace bench

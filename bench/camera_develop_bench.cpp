@@ -82,13 +82,16 @@ int main()
 
     int result = 1;
     // The run's workspace, as the converter keeps one for a run of pictures.
-    DevelopmentWorkspace workspace;
+    DevelopmentWorkspace workspace(bench::workers());
     DevelopOnly develop;
     DevelopToJpeg toJpeg(workspace.picture());
     const auto developWith = [&](QLSImageProcessor* processor, const __QLSImageProcessOptions* options,
                                  DevelopmentWorkspace* reused) {
         return [&, processor, options, reused] {
-            result = std::min(result, imageProcess(mosaic.data(), size, width, height, processor, *options, reused));
+            // Without a workspace to reuse, one of fresh buffers on the same threads.
+            DevelopmentWorkspace fresh(bench::workers());
+            result = std::min(result, imageProcess(mosaic.data(), size, width, height, processor, *options,
+                                                   reused != nullptr ? reused : &fresh));
         };
     };
     const auto plainWork = developWith(&develop, &form1, &workspace),

@@ -48,7 +48,7 @@ int main()
     const bench::Station station;
     const int runs = station.runs;
     const std::string gridPath = station.scratch.file("station.q4s");
-    if (convertRawFileToQrlFile(station.rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
+    if (convertRawFileToQrlFile(bench::workers(), station.rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
                                 nullptr, nullptr) != 0) {
         std::fprintf(stderr, "the station's grid could not be written\n");
         return 1;

@@ -87,7 +87,7 @@ int main()
     const int height = static_cast<int>(bench::environmentNumber("QRL_BENCH_PICTURE_HEIGHT", 1920));
     const std::string name = "station";
     const std::string gridPath = station.scratch.file("station.q4s");
-    const int converted = convertRawFileToQrlFile(station.rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma,
+    const int converted = convertRawFileToQrlFile(bench::workers(), station.rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma,
                                                   nullptr, 0, nullptr, nullptr);
     if (converted != 0)
         fail("raw to grid", converted);

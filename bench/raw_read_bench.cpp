@@ -14,7 +14,7 @@ int readCallbacksOnly(const std::string& path)
     QLSFileStream stream;
     if (stream.Open(path.c_str(), QLSFileStream::ofRead) != 0)
         return -1;
-    QLSRawFileReader reader(&stream);
+    QLSRawFileReader reader(bench::workers(), &stream);
     return reader.Read(false);
 }
 
@@ -47,7 +47,7 @@ int main()
     int64_t textBytes = 0;
     const double toText = bench::bestSeconds(runs, [&] {
         std::remove(textPath.c_str());
-        result |= convertRawFileToAscFile(rawPath.c_str(), textPath.c_str(), 0, 0, nullptr, 0, nullptr);
+        result |= convertRawFileToAscFile(bench::workers(), rawPath.c_str(), textPath.c_str(), 0, 0, nullptr, 0, nullptr);
         textBytes = bench::fileSize(textPath);
     });
     std::remove(textPath.c_str());

@@ -16,7 +16,7 @@ int readOnly(const std::string& path)
     QLSFileStream stream;
     if (stream.Open(path.c_str(), QLSFileStream::ofRead) != 0)
         return -1;
-    QLSRawFileReader reader(&stream);
+    QLSRawFileReader reader(bench::workers(), &stream);
     reader.SetFlags(kConverterFlags);
     reader.gammaExponent = 1 / kGamma;
     return reader.Read(false);
@@ -37,7 +37,7 @@ int main()
     int64_t gridBytes = 0;
     const double toGrid = bench::bestSeconds(runs, [&] {
         std::remove(gridPath.c_str());
-        result |= convertRawFileToQrlFile(rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
+        result |= convertRawFileToQrlFile(bench::workers(), rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
                                           nullptr, nullptr);
         gridBytes = bench::fileSize(gridPath);
     });

@@ -27,11 +27,8 @@ int cameraRawToJpeg(QLSStream* raw, const char* imagePath, DevelopmentWorkspace*
     if (const int result = cameraRawReadHeader(*raw, header); result < 0)
         return result;
 
-    std::unique_ptr<DevelopmentWorkspace> ownWorkspace;
-    if (workspace == nullptr) {
-        ownWorkspace = std::make_unique<DevelopmentWorkspace>();
-        workspace = ownWorkspace.get();
-    }
+    WorkspaceInUse inUse(workspace);
+    workspace = &inUse.get();
     // The header check has made sure the stream holds these bytes; the pipeline counts in int.
     const int size = static_cast<int>(std::min<uint32_t>(header.dataSize, INT_MAX));
     unsigned char* mosaic = workspace->storedMosaic(static_cast<size_t>(size));

@@ -10,7 +10,7 @@ int cameraRawToJpeg(const char* rawPath, const char* imagePath);
 // Reads the header and mosaic at the stream's position, develops them with the options the
 // header asks for and saves the picture to imagePath (".jpeg" appended when it has no
 // extension). 1 when saved; otherwise a negative code of camera_codes.h. A run of pictures
-// hands in its workspace; without one the buffers are fresh.
+// hands in its workspace; without one the buffers are fresh and the caller's thread develops alone.
 int cameraRawToJpeg(QLSStream* raw, const char* imagePath, DevelopmentWorkspace* workspace = nullptr);
 // Not supported: always -1.
 int cameraRawToJpeg(QLSStream* raw, QLSStream* image);

@@ -2,7 +2,6 @@
 // per block when binned. Neighbours outside the mosaic are left out of the means.
 #include "camera/image_process_helper.h"
 
-#include "platform/thread_pool.h"
 
 #include <algorithm>
 
@@ -108,7 +107,7 @@ void ImageProcessHelper::debayer_GRBG()
     // Cell rows at full resolution, output rows when binned; bands of them are independent.
     const int rows = binning == 1 ? std::min(mosaicHeight, outputHeight) / 2 : outputHeight;
     const int bands = (rows + kRowsPerBand - 1) / kRowsPerBand;
-    platform::parallelFor(bands, workspace.threads(), [&](int band) {
+    workspace.workers().parallelFor(bands, [&](int band) {
         debayerRows(band * kRowsPerBand, std::min(rows, (band + 1) * kRowsPerBand));
     });
 }
@@ -121,7 +120,7 @@ bool ImageProcessHelper::debayerTurnedClockwise()
         return false;
     const int rows = height / 2;
     const int bands = (rows + kRowsPerBand - 1) / kRowsPerBand;
-    platform::parallelFor(bands, workspace.threads(), [&](int band) {
+    workspace.workers().parallelFor(bands, [&](int band) {
         const int first = band * kRowsPerBand, last = std::min(rows, (band + 1) * kRowsPerBand);
         unsigned char tile[2 * kRowsPerBand][kTileColumns * 3];
         for (int firstX = 0; firstX < width; firstX += kTileColumns) {

@@ -1,13 +1,7 @@
 // The workspace's buffers: grown when a larger picture comes, never shrunk, never cleared.
 #include "camera/development_workspace.h"
 
-#include "platform/thread_pool.h"
-
 #include <new>
-
-DevelopmentWorkspace::DevelopmentWorkspace() : DevelopmentWorkspace(platform::threadCount()) {}
-
-DevelopmentWorkspace::DevelopmentWorkspace(int threads) : threads_(threads) {}
 
 unsigned char* DevelopmentWorkspace::Buffer::get(size_t bytes)
 {
@@ -20,4 +14,13 @@ unsigned char* DevelopmentWorkspace::Buffer::get(size_t bytes)
             size_ = bytes;
     }
     return data_.get();
+}
+
+WorkspaceInUse::WorkspaceInUse(DevelopmentWorkspace* given) : workspace_(given)
+{
+    if (workspace_ == nullptr) {
+        ownWorkers_ = std::make_unique<platform::Workers>(1);
+        own_ = std::make_unique<DevelopmentWorkspace>(*ownWorkers_);
+        workspace_ = own_.get();
+    }
 }

@@ -1,8 +1,9 @@
 // What a run of camera developments reuses from one picture to the next: the working buffers,
-// which keep the largest size asked for, and how many threads each development may use.
+// which keep the largest size asked for, and the run's threads each development works on.
 #pragma once
 
 #include "platform/picture_files.h"
+#include "platform/workers.h"
 
 #include <cstddef>
 #include <memory>
@@ -11,14 +12,12 @@
 // uses its buffers from start to end, so two at once may not share one.
 class DevelopmentWorkspace {
 public:
-    // By default each development uses the operation's thread count.
-    DevelopmentWorkspace();
-    explicit DevelopmentWorkspace(int threads);
+    // Each development works on the threads of workers (not owned), which must outlive it.
+    explicit DevelopmentWorkspace(platform::Workers& workers) : workers_(workers) {}
     DevelopmentWorkspace(const DevelopmentWorkspace&) = delete;
     DevelopmentWorkspace& operator=(const DevelopmentWorkspace&) = delete;
 
-    int threads() const { return threads_; }
-    void setThreads(int threads) { threads_ = threads; }
+    platform::Workers& workers() const { return workers_; }
 
     // At least bytes of uninitialised memory for each purpose, or null when it cannot be had;
     // what an earlier picture left there means nothing.
@@ -39,7 +38,20 @@ private:
         size_t size_ = 0;
     };
 
-    int threads_;
+    platform::Workers& workers_;
     Buffer storedMosaic_, workingMosaic_, developed_, turned_;
     platform::RgbImage picture_;
+};
+
+// The workspace a development uses: the caller's, or else one of its own whose buffers last the
+// one picture, developed on the caller's thread alone.
+class WorkspaceInUse {
+public:
+    explicit WorkspaceInUse(DevelopmentWorkspace* given);
+    DevelopmentWorkspace& get() { return *workspace_; }
+
+private:
+    std::unique_ptr<platform::Workers> ownWorkers_;
+    std::unique_ptr<DevelopmentWorkspace> own_;
+    DevelopmentWorkspace* workspace_;
 };

@@ -6,7 +6,6 @@
 #include "camera/image_process_helper.h"
 #include "camera/mosaic_kernels.h"
 #include "core/debug.h"
-#include "platform/thread_pool.h"
 
 #include <algorithm>
 #include <climits>
@@ -106,7 +105,7 @@ bool turnRgbClockwise(ImageProcessHelper& helper)
     const unsigned char* source = helper.rgbData;
     // A band of source columns at a time, so that reads and writes both stay within a few
     // cache lines per row; bands are independent.
-    platform::parallelFor((width + kTurnBand - 1) / kTurnBand, helper.workspace.threads(), [&](int band) {
+    helper.workspace.workers().parallelFor((width + kTurnBand - 1) / kTurnBand, [&](int band) {
         const int first = band * kTurnBand, last = std::min(width, first + kTurnBand);
         // Three byte assignments, not a copy of 3 bytes: that became a library call per pixel.
         for (int y = 0; y < height; ++y)
@@ -135,13 +134,8 @@ int imageProcess(const void* mosaic, int size, int width, int height, QLSImagePr
     if (const int result = checkSizes(mosaic, size, width, height, options.flags); result < 0)
         return result;
 
-    // Without a workspace of the caller's, the buffers last this one picture.
-    std::unique_ptr<DevelopmentWorkspace> ownWorkspace;
-    if (workspace == nullptr) {
-        ownWorkspace = std::make_unique<DevelopmentWorkspace>();
-        workspace = ownWorkspace.get();
-    }
-    ImageProcessHelper helper(mosaic, size, width, height, processor, options, *workspace);
+    WorkspaceInUse inUse(workspace);
+    ImageProcessHelper helper(mosaic, size, width, height, processor, options, inUse.get());
     if (!helper.createRawData())
         return kImageProcessNoMemory;
     const int rawAnswer = processor->raw(helper.rawData, size, helper.outputWidth, helper.outputHeight,

@@ -4,7 +4,6 @@
 #include "colour/colour_blending.h"
 
 #include "colour/lab_colour.h"
-#include "platform/thread_pool.h"
 #include "station/picture_set.h"
 
 #include <algorithm>
@@ -48,9 +47,9 @@ void addToStatistics(double* statistics, double weight, const TLabColour& lab)
 // operation's threads, each block with a state of its own; each point is written by its own
 // call only, so the result is that of one pass over the points.
 template <typename PartState, typename PointPass>
-void forEachSampledPoint(const TColourSamples& samples, PointPass pointPass)
+void forEachSampledPoint(platform::Workers& workers, const TColourSamples& samples, PointPass pointPass)
 {
-    platform::parallelFor(static_cast<int>(samples.BlockCount()), [&](int block) {
+    workers.parallelFor(static_cast<int>(samples.BlockCount()), [&](int block) {
         const auto first = static_cast<uint32_t>(size_t(block) * TColourSamples::kPointsPerBlock);
         const auto end = static_cast<uint32_t>(
             std::min(samples.PointCount(), size_t(first) + TColourSamples::kPointsPerBlock));
@@ -69,10 +68,11 @@ void store(TColouredGrid& out, uint32_t point, const TRgbBytes& colour)
 
 } // namespace
 
-void colourComputeStatistics(const TColourSamples& samples, const std::vector<TSampledPicture>& pictures)
+void colourComputeStatistics(platform::Workers& workers, const TColourSamples& samples,
+                             const std::vector<TSampledPicture>& pictures)
 {
     // Each picture sums its own samples in point order, so pictures may go to different threads.
-    platform::parallelFor(static_cast<int>(pictures.size()), [&](int part) {
+    workers.parallelFor(static_cast<int>(pictures.size()), [&](int part) {
         const auto picture = static_cast<uint32_t>(part);
         double* statistics = pictures[picture].statistics;
         std::fill(statistics, statistics + kPictureStatisticCount, 0.0);
@@ -93,10 +93,10 @@ void colourComputeStatistics(const TColourSamples& samples, const std::vector<TS
     });
 }
 
-void colourAverageSamples(const TColourSamples& samples, TColouredGrid& out)
+void colourAverageSamples(platform::Workers& workers, const TColourSamples& samples, TColouredGrid& out)
 {
     struct TNoState {};
-    forEachSampledPoint<TNoState>(samples, [&](TSampleWalker& walker, TNoState&, uint32_t point) {
+    forEachSampledPoint<TNoState>(workers, samples, [&](TSampleWalker& walker, TNoState&, uint32_t point) {
         TTakenSamples taken;
         const int count = walker.Take(point, taken);
         int blue = 0, green = 0, red = 0;
@@ -110,11 +110,11 @@ void colourAverageSamples(const TColourSamples& samples, TColouredGrid& out)
     });
 }
 
-void colourEqualiseSamples(const TColourSamples& samples, const std::vector<TSampledPicture>& pictures,
-                           uint32_t reference, TColouredGrid& out)
+void colourEqualiseSamples(platform::Workers& workers, const TColourSamples& samples,
+                           const std::vector<TSampledPicture>& pictures, uint32_t reference, TColouredGrid& out)
 {
     const double* target = pictures[reference].statistics;
-    forEachSampledPoint<TLabMemo>(samples, [&](TSampleWalker& walker, TLabMemo& labOf, uint32_t point) {
+    forEachSampledPoint<TLabMemo>(workers, samples, [&](TSampleWalker& walker, TLabMemo& labOf, uint32_t point) {
         TTakenSamples taken;
         const int count = walker.Take(point, taken);
         if (count == 1 && taken[0].picture == reference) {

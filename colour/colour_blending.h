@@ -5,6 +5,7 @@
 
 #include "colour/colour_samples.h"
 #include "station/coloured_grid.h"
+#include "platform/workers.h"
 
 #include <vector>
 
@@ -16,11 +17,12 @@ struct TSampledPicture {
 
 // Clears every picture's statistics and fills them from its samples, each weighted by one over
 // its point's sample count: means, mean squares and variances of l, α, β, and the total weight.
-void colourComputeStatistics(const TColourSamples& samples, const std::vector<TSampledPicture>& pictures);
+void colourComputeStatistics(platform::Workers& workers, const TColourSamples& samples,
+                             const std::vector<TSampledPicture>& pictures);
 // Every point with samples gets the truncated means of their blue, green and red.
-void colourAverageSamples(const TColourSamples& samples, TColouredGrid& out);
+void colourAverageSamples(platform::Workers& workers, const TColourSamples& samples, TColouredGrid& out);
 // Every point with samples gets the reference picture's colours: a point seen only in the
 // reference picture keeps its sample, others blend their samples moved onto the reference's
 // means and spread. The reference picture has samples.
-void colourEqualiseSamples(const TColourSamples& samples, const std::vector<TSampledPicture>& pictures,
-                           uint32_t reference, TColouredGrid& out);
+void colourEqualiseSamples(platform::Workers& workers, const TColourSamples& samples,
+                           const std::vector<TSampledPicture>& pictures, uint32_t reference, TColouredGrid& out);

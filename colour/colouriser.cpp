@@ -57,7 +57,7 @@ std::vector<TSampledPicture> listPictures(TPictureSet* sets)
     return pictures;
 }
 
-HRESULT projectAll(const TColourisation& job, TColourSamples& samples)
+HRESULT projectAll(platform::Workers& workers, const TColourisation& job, TColourSamples& samples)
 {
     uint32_t firstOfCamera = 0;
     for (int camera = 0; camera < kColourCameraCount; ++camera) {
@@ -84,7 +84,7 @@ HRESULT projectAll(const TColourisation& job, TColourSamples& samples)
                                    colourPanDifference(name.PanPosition, referencePan)))
                 return E_FAIL;
             if (record.picture)
-                colourProjectGridIntoPicture(*job.grid, pictureCamera, *record.picture,
+                colourProjectGridIntoPicture(workers, *job.grid, pictureCamera, *record.picture,
                                              first + static_cast<uint32_t>(j), samples);
         }
     }
@@ -118,20 +118,20 @@ const TImageRecord* colourFindReferencePicture(const TPictureSet* sets, const st
     return nullptr;
 }
 
-HRESULT colouriseGrid(const TColourisation& job, TColouredGrid& out)
+HRESULT colouriseGrid(platform::Workers& workers, const TColourisation& job, TColouredGrid& out)
 {
     // Samples name their point in 32 bits.
     if (job.grid->points.size() > UINT32_MAX)
         return E_FAIL;
     const std::vector<TSampledPicture> pictures = listPictures(job.sets);
     TColourSamples samples(job.grid->points.size(), pictures.size());
-    const HRESULT projection = projectAll(job, samples);
-    colourComputeStatistics(samples, pictures);
+    const HRESULT projection = projectAll(workers, job, samples);
+    colourComputeStatistics(workers, samples, pictures);
     const uint32_t reference = job.reference ? pictureNumber(job.sets, job.reference) : 0;
     if (!job.reference || reference >= pictures.size() || pictures[reference].statistics[kTotalWeight] == 0) {
-        colourAverageSamples(samples, out);
+        colourAverageSamples(workers, samples, out);
         return 1;
     }
-    colourEqualiseSamples(samples, pictures, reference, out);
+    colourEqualiseSamples(workers, samples, pictures, reference, out);
     return projection;
 }

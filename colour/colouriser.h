@@ -8,6 +8,7 @@
 #include "station/coloured_grid.h"
 #include "station/loaded_grid.h"
 #include "station/picture_set.h"
+#include "platform/workers.h"
 
 #include <string>
 
@@ -35,4 +36,5 @@ const TImageRecord* colourFindReferencePicture(const TPictureSet* sets, const st
 // still colours from the samples taken so far. Result: 1 after plain averages (also when the
 // reference picture gave no sample), else how the projection ended (0 when it completed).
 // May throw std::bad_alloc.
-HRESULT colouriseGrid(const TColourisation& job, TColouredGrid& out);
+// Works on the threads of workers.
+HRESULT colouriseGrid(platform::Workers& workers, const TColourisation& job, TColouredGrid& out);

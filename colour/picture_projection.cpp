@@ -2,7 +2,7 @@
 #include "colour/picture_projection.h"
 
 #include "platform/picture_files.h"
-#include "platform/thread_pool.h"
+#include "platform/workers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +49,7 @@ bool TPictureCamera::Set(const TQrlCalibrationFile& calibration, const MtxLib::T
     return true;
 }
 
-void colourProjectGridIntoPicture(const TLoadedGrid& grid, const TPictureCamera& camera,
+void colourProjectGridIntoPicture(platform::Workers& workers, const TLoadedGrid& grid, const TPictureCamera& camera,
                                   const ImageIO::TOLEImage& picture, uint32_t pictureIndex,
                                   TColourSamples& samples)
 {
@@ -58,7 +58,7 @@ void colourProjectGridIntoPicture(const TLoadedGrid& grid, const TPictureCamera&
     constexpr size_t kBlockPoints = TColourSamples::kPointsPerBlock;
     // Each block of points keeps its own samples, in point order: the samples are those of one
     // pass over the points, whatever the threads.
-    platform::parallelFor(static_cast<int>(samples.BlockCount()), [&](int block) {
+    workers.parallelFor(static_cast<int>(samples.BlockCount()), [&](int block) {
         const size_t first = size_t(block) * kBlockPoints, end = std::min(count, first + kBlockPoints);
         std::vector<TPictureSample> found;
         found.reserve(end - first);

@@ -8,6 +8,7 @@
 #include "station/calibration_file.h"
 #include "station/loaded_grid.h"
 #include "station/ole_image.h"
+#include "platform/workers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -63,6 +64,6 @@ inline bool TPictureCamera::SampledPixel(double x, double y, double z, int width
 // Gives every valid grid point that has room for another sample and that the picture sees a
 // sample of the picture's colour there; the pixel is read from the picture turned half a turn,
 // which the mirrored frame stands for. May throw std::bad_alloc.
-void colourProjectGridIntoPicture(const TLoadedGrid& grid, const TPictureCamera& camera,
+void colourProjectGridIntoPicture(platform::Workers& workers, const TLoadedGrid& grid, const TPictureCamera& camera,
                                   const ImageIO::TOLEImage& picture, uint32_t pictureIndex,
                                   TColourSamples& samples);

@@ -15,6 +15,12 @@ std::unique_ptr<QLSMemoryStream> inputStream(const uint8_t* data, size_t size)
     return stream;
 }
 
+platform::Workers& callerOnly()
+{
+    static platform::Workers workers(1);
+    return workers;
+}
+
 InputFile::InputFile(const uint8_t* data, size_t size, const std::string& name)
 {
     if (folder_.path().empty())

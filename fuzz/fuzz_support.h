@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/qls_memory_stream.h"
+#include "platform/workers.h"
 #include "support/temp_dir.h"
 
 #include <cstddef>
@@ -14,6 +15,11 @@ namespace fuzz {
 
 // The input's bytes in a memory stream positioned at its start.
 std::unique_ptr<QLSMemoryStream> inputStream(const uint8_t* data, size_t size);
+
+// The caller's thread alone, for the parsers that take an owner of threads: a fuzzed input is
+// small, so handing its parts to helpers costs more than reading it, and one thread keeps every
+// finding reproducible.
+platform::Workers& callerOnly();
 
 // The input written to a file of the given name in a folder of its own.
 class InputFile {

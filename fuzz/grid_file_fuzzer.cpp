@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     grid->Seek(QLSStream::spBegin, 0);
     QLSMemoryStream text;
-    (void)convertQrlFileToAscFile(grid.get(), &text);
+    (void)convertQrlFileToAscFile(fuzz::callerOnly(), grid.get(), &text);
     return 0;
 }

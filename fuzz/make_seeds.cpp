@@ -79,7 +79,8 @@ Bytes gridOf(const Bytes& raw, unsigned options)
     QLSMemoryStream source, grid;
     source.Write(raw.data(), int64_t(raw.size()));
     source.Seek(QLSStream::spBegin, 0);
-    return convertRawFileToQrlFile(&source, &grid, 0, options, 0, nullptr, 0, nullptr, nullptr) == 0 ? bytesOf(grid)
+    platform::Workers callerOnly(1);
+    return convertRawFileToQrlFile(callerOnly, &source, &grid, 0, options, 0, nullptr, 0, nullptr, nullptr) == 0 ? bytesOf(grid)
                                                                                                         : Bytes();
 }
 

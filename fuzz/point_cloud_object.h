@@ -16,6 +16,9 @@ struct ReleasePointCloud {
 
 inline std::unique_ptr<IQrlPointCloud, ReleasePointCloud> newPointCloud()
 {
+    // Each object owns threads sized when it is made; one thread per object keeps the inputs
+    // fast and their findings reproducible, as for the parsers the targets call directly.
+    setenv("QRL_THREADS", "1", 1);
     void* object = nullptr;
     if (qrlNuboAllocIntf(&IID_IQrlPointCloud, &object) != S_OK)
         std::abort();  // the library itself is unusable: not a finding about the input

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (read == 0) {
         QLSMemoryStream text;
-        (void)convertRawFileToAscFile(scan.get(), &text, flags, gamma, nullptr, 0, nullptr);
+        (void)convertRawFileToAscFile(fuzz::callerOnly(), scan.get(), &text, flags, gamma, nullptr, 0, nullptr);
         // A measure without finite coordinates is an invalid point, never a line.
         std::string lines(static_cast<size_t>(text.GetSize()), '\0');
         text.Seek(QLSStream::spBegin, 0);
@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QLSMemoryStream grid;
         // Bits 0x1 and 0x10 mean nothing to a grid read, so they choose the grid's options.
         const unsigned options = flags & (kRawToGridRawRecords | kRawToGridInterpolate);
-        (void)convertRawFileToQrlFile(scan.get(), &grid, flags, options, gamma, nullptr, 0, nullptr, nullptr);
+        (void)convertRawFileToQrlFile(fuzz::callerOnly(), scan.get(), &grid, flags, options, gamma, nullptr, 0, nullptr, nullptr);
     } else {
-        QLSRawFileReader reader(scan.get());
+        QLSRawFileReader reader(fuzz::callerOnly(), scan.get());
         reader.SetFlags(flags);
         if (read == 2) {
             __QLSRawFilePreview preview;

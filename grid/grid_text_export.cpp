@@ -59,8 +59,8 @@ bool QLSQrlFileToAscii::OnPointRead0(int, int, const __QRLPointCoords& record)
     return end != nullptr && OnString(line_, int(end - line_));
 }
 
-QLSQrlFileSaveAscii::QLSQrlFileSaveAscii(QLSStream* source, QLSStream* destination)
-    : QLSQrlFileToAscii(source), destination_(destination)
+QLSQrlFileSaveAscii::QLSQrlFileSaveAscii(platform::Workers& workers, QLSStream* source, QLSStream* destination)
+    : QLSQrlFileToAscii(source), destination_(destination), blockWriter_(workers)
 {
 }
 
@@ -102,15 +102,15 @@ bool QLSQrlFileSaveAscii::writeBatch()
     return !failed_;
 }
 
-int convertQrlFileToAscFile(QLSStream* source, QLSStream* destination)
+int convertQrlFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination)
 {
-    QLSQrlFileSaveAscii reader(source, destination);
+    QLSQrlFileSaveAscii reader(workers, source, destination);
     const int result = reader.Read();
     // A refused line leaves a hole in the list: the whole conversion failed.
     return result >= 0 && (destination->WriteError() != 0 || reader.failed()) ? kQrlAscWriteFailed : result;
 }
 
-int convertQrlFileToAscFile(const char* sourcePath, const char* destinationPath)
+int convertQrlFileToAscFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath)
 {
     QLSFileStream source;
     if (source.Open(sourcePath, QLSFileStream::ofRead) != 0)
@@ -118,7 +118,7 @@ int convertQrlFileToAscFile(const char* sourcePath, const char* destinationPath)
     QLSFileStream destination(kDestinationBufferSize);
     if (destination.Open(destinationPath, QLSFileStream::ofCreateNew | QLSFileStream::ofWrite) != 0)
         return kQrlAscDestinationNotCreated;
-    int result = convertQrlFileToAscFile(&source, &destination);
+    int result = convertQrlFileToAscFile(workers, &source, &destination);
     if (destination.Close() != 0 && result >= 0)
         result = kQrlAscWriteFailed;
     // The file was made by this call, so a failed one goes entirely.

@@ -34,7 +34,7 @@ private:
 // written in order: the same bytes as line after line.
 class QLSQrlFileSaveAscii : public QLSQrlFileToAscii {
 public:
-    QLSQrlFileSaveAscii(QLSStream* source, QLSStream* destination);
+    QLSQrlFileSaveAscii(platform::Workers& workers, QLSStream* source, QLSStream* destination);
 
     bool OnPointRead0(int column, int row, const __QRLPointCoords& record) override;
     // True when every byte of the line was taken.
@@ -54,6 +54,6 @@ private:
 
 // Reads the grid file at the source's position into text lines on the destination; the reader's
 // result, or kQrlAscWriteFailed when the destination refused a byte.
-int convertQrlFileToAscFile(QLSStream* source, QLSStream* destination);
+int convertQrlFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination);
 // The same between files; the destination must not exist yet and is removed again on failure.
-int convertQrlFileToAscFile(const char* sourcePath, const char* destinationPath);
+int convertQrlFileToAscFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath);

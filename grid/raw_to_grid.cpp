@@ -2,23 +2,15 @@
 // late two-pass columns, missing passes reported and filled, and the averaged tilt reading.
 #include "grid/raw_to_grid.h"
 
-#include "geometry/matrices.h"
-#include "geometry/vectors.h"
 #include "raw/scan_tables.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTiltUnit = 1.0 / (1 << kQrlTiltFractionBits);
-// Old inclinometers turn with the head; only readings of about unit length are turned back.
-constexpr double kTiltLengthLow = 0.8;
-constexpr double kTiltLengthHigh = 1.2;
 // Millidegrees: the instrument's zero offset plus this is where a column starts on time.
 constexpr int64_t kVerticalOffsetBase = 45000;
 // Two passes whose starts lie this far above the base (summed) began two rows late.
@@ -91,8 +83,9 @@ void averageRows(__QRLPoint2& cell, const __QRLPoint2& below, const __QRLPoint2&
 
 } // namespace
 
-QLSRawFileToQrlFileAbstract::QLSRawFileToQrlFileAbstract(QLSStream* source, unsigned options)
-    : QLSRawFileReader(source), options_(options)
+QLSRawFileToQrlFileAbstract::QLSRawFileToQrlFileAbstract(platform::Workers& workers, QLSStream* source,
+                                                         unsigned options)
+    : QLSRawFileReader(workers, source), options_(options)
 {
 }
 
@@ -162,7 +155,7 @@ bool QLSRawFileToQrlFileAbstract::OnColumnRead2(const __QLSRawFileDescriptor&, c
         return false;
     // Columns delivered last to first complete a grid column with its first pass.
     const int lastPass = (GetFlags() & rfReverseColumns) ? 0 : passes_ - 1;
-    addTilt(header);
+    tilt_.add(header, GetVersion());
     bool written = true;
     // A pass that arrives twice closes the grid column it would overwrite.
     if (received(passIndex))
@@ -183,32 +176,9 @@ bool QLSRawFileToQrlFileAbstract::OnReadEnd(const __QLSRawFileDescriptor&, const
     bool done = receivedMask_ == 0 || writeRows();
     if (!EndFormat())
         return false;
-    if (tiltCount_ > 0)
-        done = SetCompensator(tiltSum_[0] / tiltCount_, tiltSum_[1] / tiltCount_, tiltSum_[2] / tiltCount_) >= 0 &&
-               done;
+    if (double tilt[3]; tilt_.mean(tilt))
+        done = SetCompensator(tilt[0], tilt[1], tilt[2]) >= 0 && done;
     return done;
-}
-
-void QLSRawFileToQrlFileAbstract::addTilt(const __QLSRawFileColumnHeader& header)
-{
-    if (header.tiltX == kRawTiltNone || header.tiltY == kRawTiltNone || header.tiltZ == kRawTiltNone)
-        return;
-    ++tiltCount_;
-    QLSVector3D reading(header.tiltX * kTiltUnit, header.tiltY * kTiltUnit, header.tiltZ * kTiltUnit);
-    const uint32_t version = GetVersion();
-    if (version < kRawVersionWithFreeSpan) {
-        // A reading too far from unit length adds nothing but still counts towards the average.
-        const double length = std::sqrt(reading.x * reading.x + reading.y * reading.y + reading.z * reading.z);
-        if (!(length > kTiltLengthLow && length < kTiltLengthHigh))
-            return;
-        const double headAngle = version < kRawVersionWithMicrodegrees
-                                     ? header.horizontalAngle * kPi * 2 / -double(kRawEncoderCountsPerTurn)
-                                     : header.horizontalAngle * kPi / 180000000;
-        reading *= QLSMatrix3D::RotationX(headAngle);
-    }
-    tiltSum_[0] += reading.x;
-    tiltSum_[1] += reading.y;
-    tiltSum_[2] += reading.z;
 }
 
 void QLSRawFileToQrlFileAbstract::placePass(int pass, const __QLSRawFileColumnHeader& header,

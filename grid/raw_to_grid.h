@@ -6,6 +6,7 @@
 #include "core/qls_file_stream.h"
 #include "grid/grid_writer.h"
 #include "grid/layout/grid_layout.h"
+#include "grid/scan_tilt.h"
 #include "raw/raw_file_reader.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ constexpr int kRawToGridMaxRows = 4000;
 // subclass supplies. A grid column goes out as soon as its last pass has arrived.
 class QLSRawFileToQrlFileAbstract : public QLSRawFileReader {
 public:
-    QLSRawFileToQrlFileAbstract(QLSStream* source, unsigned options);
+    QLSRawFileToQrlFileAbstract(platform::Workers& workers, QLSStream* source, unsigned options);
 
     const char* _classname() override;
     bool OnDescriptorRead(const __QLSRawFileDescriptor& descriptor, const __QLSRawAdvInfo& passes) override;
@@ -65,7 +66,6 @@ public:
     bool RowsRefused() const { return rowsRefused_; }
 
 private:
-    void addTilt(const __QLSRawFileColumnHeader& header);
     void placePass(int pass, const __QLSRawFileColumnHeader& header, const __QLSRawFilePoint* points,
                    const __QLSConvertedPoint* converted);
     // Writes the buffered grid column after the row shift and the handling of missing passes.
@@ -86,14 +86,13 @@ private:
     // Millidegrees above the instrument's 45-degree start, summed over the passes received.
     int64_t verticalOffsetBase_ = 0;
     int64_t verticalOffsetSum_ = 0;
-    double tiltSum_[3] = {};
-    int tiltCount_ = 0;
+    TiltAverage tilt_;
 };
 
 // The conversion onto a grid file writer (not owned), with type 0 or type 2 records by option.
 class QLSRawFileToQrlFile : public QLSRawFileToQrlFileAbstract {
 public:
-    QLSRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigned options);
+    QLSRawFileToQrlFile(platform::Workers& workers, QLSStream* source, QLSQrlFileWriter* writer, unsigned options);
 
     const char* _classname() override;
     bool AddPoint0(int row, int column, const __QRLPointCoords& point) override;
@@ -130,15 +129,15 @@ private:
 // sets the exponent 1 / gamma; the override (when given) is copied. The observer and the
 // temperature log may be none. The reader's result (kRawReadOutputFailed when the writer's stream
 // refused a record), or kRawToGridRowsOutOfRange.
-int convertRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigned flags, unsigned options,
+int convertRawFileToQrlFile(platform::Workers& workers, QLSStream* source, QLSQrlFileWriter* writer, unsigned flags, unsigned options,
                             double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog);
 // The same through a writer of its own on the destination, destroyed (header completed, trailer
 // appended) before returning; kRawReadOutputFailed when the destination refused any byte.
-int convertRawFileToQrlFile(QLSStream* source, QLSStream* destination, unsigned flags, unsigned options,
+int convertRawFileToQrlFile(platform::Workers& workers, QLSStream* source, QLSStream* destination, unsigned flags, unsigned options,
                             double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog);
 // The same between files; the destination must not exist yet and is removed again on failure.
-int convertRawFileToQrlFile(const char* sourcePath, const char* destinationPath, unsigned flags, unsigned options,
+int convertRawFileToQrlFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath, unsigned flags, unsigned options,
                             double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog);

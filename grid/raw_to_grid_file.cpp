@@ -19,8 +19,9 @@ int64_t gpsInteger(double value)
 
 } // namespace
 
-QLSRawFileToQrlFile::QLSRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigned options)
-    : QLSRawFileToQrlFileAbstract(source, options), writer_(writer)
+QLSRawFileToQrlFile::QLSRawFileToQrlFile(platform::Workers& workers, QLSStream* source, QLSQrlFileWriter* writer,
+                                         unsigned options)
+    : QLSRawFileToQrlFileAbstract(workers, source, options), writer_(writer)
 {
 }
 
@@ -94,11 +95,11 @@ bool QLSRawFileToQrlFile::StartFormat()
 
 bool QLSRawFileToQrlFile::EndFormat() { return kept(writer_->EndFormat() == kQrlWriterOk); }
 
-int convertRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigned flags, unsigned options,
+int convertRawFileToQrlFile(platform::Workers& workers, QLSStream* source, QLSQrlFileWriter* writer, unsigned flags, unsigned options,
                             double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog)
 {
-    QLSRawFileToQrlFile converter(source, writer, options);
+    QLSRawFileToQrlFile converter(workers, source, writer, options);
     rawApplyConverterSettings(converter,
                               flags & ~(QLSRawFileReader::rfPulseWidthIntensity | QLSRawFileReader::rfScale255 |
                                         QLSRawFileReader::rfScale65535),
@@ -108,21 +109,21 @@ int convertRawFileToQrlFile(QLSStream* source, QLSQrlFileWriter* writer, unsigne
     return converter.RowsRefused() ? kRawToGridRowsOutOfRange : result;
 }
 
-int convertRawFileToQrlFile(QLSStream* source, QLSStream* destination, unsigned flags, unsigned options,
+int convertRawFileToQrlFile(platform::Workers& workers, QLSStream* source, QLSStream* destination, unsigned flags, unsigned options,
                             double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog)
 {
     int result;
     {
         QLSQrlFileWriter writer(destination);
-        result = convertRawFileToQrlFile(source, &writer, flags, options, gamma, observer, verticalAngleCorrection,
+        result = convertRawFileToQrlFile(workers, source, &writer, flags, options, gamma, observer, verticalAngleCorrection,
                                          pulseWidthOverride, temperatureLog);
     }
     // The header and trailer go out as the writer ends; any refused byte fails the file.
     return result >= 0 && destination->WriteError() != 0 ? kRawReadOutputFailed : result;
 }
 
-int convertRawFileToQrlFile(const char* sourcePath, const char* destinationPath, unsigned flags, unsigned options,
+int convertRawFileToQrlFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath, unsigned flags, unsigned options,
                             double gamma, QLSRawToQrlObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, QLSFileStream* temperatureLog)
 {
@@ -132,7 +133,7 @@ int convertRawFileToQrlFile(const char* sourcePath, const char* destinationPath,
     QLSFileStream destination(kDestinationBufferSize);
     if (destination.Open(destinationPath, QLSFileStream::ofCreateNew | QLSFileStream::ofWrite) != 0)
         return kRawToGridDestinationNotCreated;
-    int result = convertRawFileToQrlFile(&source, &destination, flags, options, gamma, observer,
+    int result = convertRawFileToQrlFile(workers, &source, &destination, flags, options, gamma, observer,
                                          verticalAngleCorrection, pulseWidthOverride, temperatureLog);
     if (destination.Close() != 0 && result >= 0)
         result = kRawReadOutputFailed;

@@ -3,7 +3,6 @@
 #include "nubo/grid_loader.h"
 
 #include "platform/byte_range.h"
-#include "platform/thread_pool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -262,7 +261,7 @@ HRESULT TGridLoader::loadGrid(uint64_t dataOffset)
         const uint8_t* bytes = buffers[group % 2].data();
         const uint32_t firstColumn = group * groupColumns;
         const uint32_t columns = std::min(groupColumns, header.columns - firstColumn);
-        platform::parallelFor(1 + kDecodePartsPerGroup, [&](int part) {
+        workers_.parallelFor(1 + kDecodePartsPerGroup, [&](int part) {
             if (part == 0) {
                 if (group + 1 < groups)
                     nextRead = readExactly(buffers[(group + 1) % 2].data(), groupBytes(group + 1));

@@ -7,6 +7,7 @@
 #include "nubo/tilt_compensator.h"
 #include "platform/file_io.h"
 #include "station/loaded_grid.h"
+#include "platform/workers.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,8 @@ using TGridLoadProgress = NuboProgressCBDef;
 // next Open or destruction; the tilt compensator keeps its state across Close.
 class TGridLoader {
 public:
-    TGridLoader() = default;
+    // Decodes on the threads of workers (not owned).
+    explicit TGridLoader(platform::Workers& workers) : workers_(workers) {}
     ~TGridLoader();
     TGridLoader(const TGridLoader&) = delete;
     TGridLoader& operator=(const TGridLoader&) = delete;
@@ -62,6 +64,7 @@ private:
     // Whether length bytes from offset lie within the file.
     bool fits(uint64_t offset, uint64_t length) const;
 
+    platform::Workers& workers_;
     int file_ = platform::invalidFile;
     uint64_t fileSize_ = 0;
     std::string path_;

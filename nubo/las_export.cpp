@@ -159,7 +159,7 @@ std::vector<TPointStart> lazChunkStarts(const TLoadedGrid& grid)
 
 } // namespace
 
-HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
                       const TLasExportOptions& options, const std::string& outputPath,
                       const NuboProgressCBDef* progress)
 {
@@ -190,7 +190,10 @@ HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, con
     std::vector<size_t> chunkPoints;
     if (!options.compressed) {
         const uint32_t rowsPerBlock = std::max<uint32_t>(1, kPointsPerBlock / std::max<uint32_t>(grid.columns, 1));
-        firstRow = [&](size_t block) { return uint32_t(std::min<uint64_t>(block * rowsPerBlock, grid.rows)); };
+        // rowsPerBlock is copied: it ends with this branch, the function is used to the end.
+        firstRow = [&grid, rowsPerBlock](size_t block) {
+            return uint32_t(std::min<uint64_t>(block * rowsPerBlock, grid.rows));
+        };
         blocks.count = (size_t{grid.rows} + rowsPerBlock - 1) / rowsPerBlock;
         inventories.resize(blocks.count);
         blocks.format = [&](size_t block, platform::TextBlock& records) {
@@ -228,7 +231,7 @@ HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, con
         }
         return true;
     };
-    const bool aborted = writer->error() == 0 && platform::writeBlocksInOrder(blocks) == platform::BlocksEnd::stopped;
+    const bool aborted = writer->error() == 0 && platform::writeBlocksInOrder(workers, blocks) == platform::BlocksEnd::stopped;
     for (const LASinventory& share : inventories)
         writer->update_inventory(share);
 

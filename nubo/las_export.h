@@ -6,6 +6,7 @@
 #include "nubo/tilt_compensator.h"
 #include "station/coloured_grid.h"
 #include "station/loaded_grid.h"
+#include "platform/workers.h"
 
 #include <string>
 
@@ -21,6 +22,6 @@ struct TLasExportOptions {
 // around the middle of the grid's box. S_OK; E_FAIL when the file cannot be created;
 // qrlNuboWriteFailure(errno) when it could not be written completely; QRLNUBO_ABORTED when
 // progress asked to stop. A failure leaves an earlier file of that name as it was.
-HRESULT nuboExportLas(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
                       const TLasExportOptions& options, const std::string& outputPath,
                       const NuboProgressCBDef* progress);

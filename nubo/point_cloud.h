@@ -10,6 +10,7 @@
 #include "station/calibration_file.h"
 #include "station/coloured_grid.h"
 #include "station/picture_set.h"
+#include "platform/workers.h"
 
 // IQrlPointCloud comes first, so that its pointer is the object's and its slots keep their
 // places; IQrlStructuredExport is answered by QueryInterface.
@@ -70,8 +71,11 @@ private:
     void releasePictureSets();
 
     uint32_t referenceCount_ = 1;
+    // The object's threads, made with it from the cores or QRL_THREADS: the library's interface
+    // has no way to hand it the caller's.
+    platform::Workers workers_{platform::configuredThreads()};
     std::unique_ptr<TQrlCalibrationFile> calibration_[kCameraCount];
-    TGridLoader grid_;
+    TGridLoader grid_{workers_};
     TPictureSet unrectified_[kCameraCount];
     TPictureSet rectified_[kCameraCount];
     // Reference picture for colour equalisation (empty: none), UTF-8.

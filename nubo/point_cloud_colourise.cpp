@@ -37,7 +37,7 @@ HRESULT IQrlPointCloudImp::ColorizeFromImages(const QrlPointCloudColorizeFromIma
     job.progress = params->Progress;
     if (!AllocScanDataColor(job.grid->rows, job.grid->columns))
         return E_FAIL;
-    return answerWithoutThrowing([&] { return colouriseGrid(job, *colouredGrid_); });
+    return answerWithoutThrowing([&] { return colouriseGrid(workers_, job, *colouredGrid_); });
 }
 
 bool IQrlPointCloudImp::AllocScanDataColor(uint32_t rows, uint32_t columns)

@@ -31,7 +31,7 @@ HRESULT IQrlPointCloudImp::exportLas(const QrlPointCloudToLASParams* params, boo
             nuboExportPath(grid_.Path(), nuboUtf16ToUtf8(params->OutputFolder), compressed ? ".laz" : ".las");
         const TLasExportOptions options{params->IncludeColor != 0, params->IntensityAsColor != 0,
                                         params->ApplyTilt != 0, compressed};
-        return nuboExportLas(*grid, colouredGrid_.get(), grid_.Tilt(), options, path, params->Progress);
+        return nuboExportLas(workers_, *grid, colouredGrid_.get(), grid_.Tilt(), options, path, params->Progress);
     });
 }
 
@@ -46,7 +46,7 @@ HRESULT IQrlPointCloudImp::ExportPointCloudFile_Normal_AsXYZ(int32_t format, int
         return E_FAIL;
     return answerWithoutThrowing([&] {
         const std::string path = nuboExportPath(grid_.Path(), nuboUtf16ToUtf8(outputFolder), ".xyz");
-        return nuboExportText(*grid, colouredGrid_.get(), grid_.Tilt(), format, applyTilt != 0, path, progress);
+        return nuboExportText(workers_, *grid, colouredGrid_.get(), grid_.Tilt(), format, applyTilt != 0, path, progress);
     });
 }
 

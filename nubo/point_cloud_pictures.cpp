@@ -5,7 +5,6 @@
 #include "colour/rectify.h"
 #include "nubo/operation_support.h"
 #include "platform/file_system.h"
-#include "platform/thread_pool.h"
 #include "station/utf16_text.h"
 
 #include <algorithm>
@@ -151,7 +150,7 @@ HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t* folder, con
         if (!report(progress, 0.0))
             return kStopped;
         const std::string searched = searchFolder(folder, grid_.Path());
-        const auto threads = static_cast<size_t>(platform::threadCount());
+        const auto threads = static_cast<size_t>(workers_.threads());
         HRESULT result = 0;
         for (int i = 0; i < kCameraCount && result == 0; ++i) {
             if (!report(progress, kCameraBase[i])) {
@@ -169,7 +168,7 @@ HRESULT IQrlPointCloudImp::AutoLoadUnrectifiedImages(const char16_t* folder, con
             std::vector<std::unique_ptr<ImageIO::TOLEImage>> decoded(std::min(threads, files.size()));
             for (size_t first = 0; first < files.size() && result == 0; first += decoded.size()) {
                 const size_t batch = std::min(decoded.size(), files.size() - first);
-                platform::parallelFor(static_cast<int>(batch), [&](int part) {
+                workers_.parallelFor(static_cast<int>(batch), [&](int part) {
                     decoded[size_t(part)] = decodeUnrectified(camera, searched + files[first + size_t(part)]);
                 });
                 for (size_t k = first; k < first + batch && result == 0; ++k) {

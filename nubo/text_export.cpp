@@ -149,7 +149,7 @@ private:
 // of each column in turn, which is the grid order its header's counts (columns, rows) announce.
 // Blocks hold whole rows (columns for PTX); progress is told per row (column) as each group of
 // blocks is handed out. False when progress asked to stop.
-bool writePoints(platform::BufferedWriter& writer, const TPointLines& lines, const TLoadedGrid& grid,
+bool writePoints(platform::Workers& workers, platform::BufferedWriter& writer, const TPointLines& lines, const TLoadedGrid& grid,
                  bool columnOrder, const NuboProgressCBDef* progress)
 {
     const uint32_t outer = columnOrder ? grid.columns : grid.rows;
@@ -181,7 +181,7 @@ bool writePoints(platform::BufferedWriter& writer, const TPointLines& lines, con
         }
         return true;
     };
-    return platform::writeBlocksInOrder(blocks) != platform::BlocksEnd::stopped;
+    return platform::writeBlocksInOrder(workers, blocks) != platform::BlocksEnd::stopped;
 }
 
 } // namespace
@@ -191,7 +191,7 @@ bool nuboIsTextExportFormat(int32_t format)
     return format == kTextXyz || format == kTextXyzRgb || format == kTextXyzIrgb || format == kTextPtx;
 }
 
-bool nuboWriteText(platform::BufferedWriter& writer, const TLoadedGrid& grid, const TColouredGrid* colours,
+bool nuboWriteText(platform::Workers& workers, platform::BufferedWriter& writer, const TLoadedGrid& grid, const TColouredGrid* colours,
                    const TTiltCompensator& tilt, int32_t format, bool applyTilt, const NuboProgressCBDef* progress)
 {
     if (format == kTextPtx) {
@@ -200,12 +200,12 @@ bool nuboWriteText(platform::BufferedWriter& writer, const TLoadedGrid& grid, co
     }
     const TLevelling levelling(tilt, applyTilt);
     const TPointLines lines(grid, nuboMatchingColours(grid, colours), levelling, format);
-    const bool completed = writer.failed() || writePoints(writer, lines, grid, format == kTextPtx, progress);
+    const bool completed = writer.failed() || writePoints(workers, writer, lines, grid, format == kTextPtx, progress);
     writer.flush();
     return completed;
 }
 
-HRESULT nuboExportText(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+HRESULT nuboExportText(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
                        int32_t format, bool applyTilt, const std::string& outputPath,
                        const NuboProgressCBDef* progress)
 {
@@ -221,7 +221,7 @@ HRESULT nuboExportText(const TLoadedGrid& grid, const TColouredGrid* colours, co
         return E_FAIL;
     platform::FileSink sink(file);
     platform::BufferedWriter writer(sink, kOutputBufferSize);
-    const bool completed = nuboWriteText(writer, grid, colours, tilt, format, applyTilt, progress);
+    const bool completed = nuboWriteText(workers, writer, grid, colours, tilt, format, applyTilt, progress);
     if (platform::closeFile(file) != 0)
         writer.fail(platform::lastError());
     if (!completed)

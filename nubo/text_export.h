@@ -4,6 +4,7 @@
 
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
+#include "platform/workers.h"
 #include "platform/buffered_writer.h"
 #include "station/coloured_grid.h"
 #include "station/loaded_grid.h"
@@ -22,7 +23,7 @@ bool nuboIsTextExportFormat(int32_t format);
 
 // The lines of a known format into writer, flushed at the end; false when progress asked to
 // stop. A failed write stops the lines; writer keeps its errno.
-bool nuboWriteText(platform::BufferedWriter& writer, const TLoadedGrid& grid, const TColouredGrid* colours,
+bool nuboWriteText(platform::Workers& workers, platform::BufferedWriter& writer, const TLoadedGrid& grid, const TColouredGrid* colours,
                    const TTiltCompensator& tilt, int32_t format, bool applyTilt, const NuboProgressCBDef* progress);
 
 // Writes the grid into outputPath (UTF-8), under a temporary name moved over an earlier file only
@@ -31,6 +32,6 @@ bool nuboWriteText(platform::BufferedWriter& writer, const TLoadedGrid& grid, co
 // unknown format, with no file touched; E_FAIL when the file cannot be created;
 // qrlNuboWriteFailure(errno) when it could not be written completely; QRLNUBO_ABORTED when
 // progress asked to stop. A failure leaves an earlier file of that name as it was.
-HRESULT nuboExportText(const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
+HRESULT nuboExportText(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
                        int32_t format, bool applyTilt, const std::string& outputPath,
                        const NuboProgressCBDef* progress);

@@ -2,7 +2,7 @@
 // meanwhile, as one more part of the same parallel loop.
 #include "platform/ordered_blocks.h"
 
-#include "platform/thread_pool.h"
+#include "platform/workers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,16 +21,16 @@ char* TextBlock::grow(size_t size)
     return bytes_.get() + size_;
 }
 
-BlocksEnd writeBlocksInOrder(const OrderedBlocks& blocks)
+BlocksEnd writeBlocksInOrder(Workers& workers, const OrderedBlocks& blocks)
 {
-    OrderedBlockWriter writer;
+    OrderedBlockWriter writer(workers);
     return writer.write(blocks);
 }
 
 BlocksEnd OrderedBlockWriter::write(const OrderedBlocks& blocks)
 {
     // Two blocks a thread keep every thread busy while blocks of uneven cost finish.
-    const size_t groupSize = size_t(threadCount()) * 2;
+    const size_t groupSize = size_t(workers_.threads()) * 2;
     formatting_.resize(groupSize);
     writing_.resize(groupSize);
     size_t toWrite = 0;  // blocks of the previous group, now in writing
@@ -44,7 +44,7 @@ BlocksEnd OrderedBlockWriter::write(const OrderedBlocks& blocks)
         if (blocks.proceed && !blocks.proceed(first, first + count))
             return BlocksEnd::stopped;
         // Part 0 writes the previous group; parts from 1 format this one.
-        parallelFor(int(count) + 1, [&](int part) {
+        workers_.parallelFor(int(count) + 1, [&](int part) {
             if (part == 0) {
                 writeGroup();
                 return;

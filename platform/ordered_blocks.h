@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class Workers;
+
 // A growing buffer that one block's bytes are formatted into in place.
 class TextBlock {
 public:
@@ -44,13 +46,15 @@ struct OrderedBlocks {
     std::function<bool(size_t firstBlock, size_t endBlock)> proceed;
 };
 
-// Formats and writes every block: groups of a few blocks per thread are formatted at once while
+// Formats and writes every block on the run's threads: groups of a few blocks per thread are formatted at once while
 // the previous group is written. Ends at the first refused write or stop request, answering which.
 // An exception of format or write is thrown again once every thread has stopped. Keeps the
 // blocks' buffers from one call to the next, so an output written in many batches formats into
 // memory it already has.
 class OrderedBlockWriter {
 public:
+    explicit OrderedBlockWriter(Workers& workers) : workers_(workers) {}
+
     BlocksEnd write(const OrderedBlocks& blocks);
 
     // One line per item, in blocks of itemsPerBlock items: formatLine(item, begin, end) formats
@@ -75,10 +79,11 @@ public:
     }
 
 private:
+    Workers& workers_;
     std::vector<TextBlock> formatting_, writing_;
 };
 
 // The same for an output written in one call.
-BlocksEnd writeBlocksInOrder(const OrderedBlocks& blocks);
+BlocksEnd writeBlocksInOrder(Workers& workers, const OrderedBlocks& blocks);
 
 } // namespace platform

@@ -7,14 +7,11 @@
 #include "core/qls_progress.h"
 #include "geometry/rotations.h"
 #include "geometry/scalars.h"
-#include "platform/thread_pool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -82,7 +79,6 @@ int QLSRawFileReader::readMainPass(int progressBase)
 {
     const int32_t columnCount = descriptor_.columnCount;
     const int perBatch = int(batches_[0].jobs.size());
-    const bool alongside = platform::threadCount() > 1;
     int count = readBatch(batches_[0], 0, int(std::min<int64_t>(perBatch, columnCount)));
     convertBatch(batches_[0], 0, count);
     for (int64_t first = 0, turn = 0; first < columnCount; first += perBatch, ++turn) {
@@ -93,14 +89,13 @@ int QLSRawFileReader::readMainPass(int progressBase)
         const int64_t nextFirst = first + perBatch;
         const bool failed = count > 0 && current.jobs[size_t(count - 1)].failed();
         int nextCount = 0;
-        std::jthread converter;
+        platform::Workers::Loan converter;
         if (nextFirst < columnCount && !failed) {
             nextCount = readBatch(next, int(nextFirst), int(std::min<int64_t>(perBatch, columnCount - nextFirst)));
-            converter = convertAlongside(alongside, next, int(nextFirst), nextCount);
+            converter = convertAlongside(next, int(nextFirst), nextCount);
         }
         const int result = deliverBatch(current, int(first), count, progressBase);
-        if (converter.joinable())
-            converter.join();
+        converter.join();
         if (result != 0)
             return result;
         count = nextCount;
@@ -111,17 +106,12 @@ int QLSRawFileReader::readMainPass(int progressBase)
     return stopCode_;
 }
 
-std::jthread QLSRawFileReader::convertAlongside(bool alongside, ColumnBatch& batch, int first, int count)
+platform::Workers::Loan QLSRawFileReader::convertAlongside(ColumnBatch& batch, int first, int count)
 {
-    if (alongside) {
-        // A thread the system refuses leaves the conversion to the caller.
-        try {
-            return std::jthread([this, &batch, first, count] { convertBatch(batch, first, count); });
-        } catch (const std::system_error&) {
-        }
-    }
-    convertBatch(batch, first, count);
-    return {};
+    platform::Workers::Loan loan = workers_.lend([this, &batch, first, count] { convertBatch(batch, first, count); });
+    if (!loan)
+        convertBatch(batch, first, count);
+    return loan;
 }
 
 int QLSRawFileReader::readBatch(ColumnBatch& batch, int first, int count)
@@ -185,7 +175,7 @@ void QLSRawFileReader::readJob(ColumnBatch& batch, int index, int slot)
 
 void QLSRawFileReader::convertBatch(ColumnBatch& batch, int first, int count)
 {
-    platform::parallelFor(count, [this, &batch, first](int slot) { convertJob(batch, first + slot, slot); });
+    workers_.parallelFor(count, [this, &batch, first](int slot) { convertJob(batch, first + slot, slot); });
 }
 
 void QLSRawFileReader::convertJob(ColumnBatch& batch, int index, int slot)

@@ -7,7 +7,6 @@
 #include "geometry/rotations.h"
 #include "geometry/scalars.h"
 #include "platform/byte_range.h"
-#include "platform/thread_pool.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,7 +36,8 @@ constexpr double kDefaultGamma = 2.2;
 
 } // namespace
 
-QLSRawFileReader::QLSRawFileReader(QLSStream* stream) : stream_(stream)
+QLSRawFileReader::QLSRawFileReader(platform::Workers& workers, QLSStream* stream)
+    : workers_(workers), stream_(stream)
 {
     std::fill(std::begin(savedCoefficients_), std::end(savedCoefficients_), kNaN);
 }
@@ -462,7 +462,7 @@ void QLSRawFileReader::examineBatch(int first, int count, uint32_t* histogram)
     constexpr int kParts = 4;
     std::vector<uint32_t> partHistograms(size_t(kParts) * kHistogramBins);
     const int pointsPerColumn = descriptor_.pointsPerColumn;
-    platform::parallelFor(kParts, [&](int part) {
+    workers_.parallelFor(kParts, [&](int part) {
         for (int slot = count * part / kParts; slot < count * (part + 1) / kParts; ++slot) {
             batchCounts_[size_t(slot)] = {};
             if (batches_[0].jobs[size_t(slot)].status != ColumnJob::read)

@@ -4,6 +4,7 @@
 
 #include "core/qls_interface.h"
 #include "core/qls_stream.h"
+#include "platform/workers.h"
 #include "raw/pulse_width.h"
 #include "raw/raw_layout.h"
 #include "raw/vertical_angles.h"
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class QLSRawFileReaderObserver;
@@ -80,7 +80,8 @@ public:
 
     static constexpr int kPointBufferSize = kRawMaxPointsPerColumn;
 
-    explicit QLSRawFileReader(QLSStream* stream = nullptr);
+    // The read works on the threads of workers (not owned), which must outlive the reader.
+    explicit QLSRawFileReader(platform::Workers& workers, QLSStream* stream = nullptr);
     QLSRawFileReader(const QLSRawFileReader&) = delete;
     QLSRawFileReader& operator=(const QLSRawFileReader&) = delete;
 
@@ -232,8 +233,8 @@ private:
     int readBatch(ColumnBatch& batch, int first, int count);
     void readJob(ColumnBatch& batch, int index, int slot);
     void convertBatch(ColumnBatch& batch, int first, int count);
-    // Converts the batch on a thread of its own when alongside (the thread to join), else at once.
-    std::jthread convertAlongside(bool alongside, ColumnBatch& batch, int first, int count);
+    // Converts the batch on a lent thread (the loan to join) when one is free, else at once.
+    platform::Workers::Loan convertAlongside(ColumnBatch& batch, int first, int count);
     void convertJob(ColumnBatch& batch, int index, int slot);
     int deliverBatch(const ColumnBatch& batch, int first, int count, int progressBase);
     void deliverConverted(const ColumnBatch& batch, int index, int slot);
@@ -248,6 +249,7 @@ private:
     bool progress(__QLSReadingPhase phase, int current);
     bool previewSkipsColumn(int column) const;
 
+    platform::Workers& workers_;
     QLSStream* stream_ = nullptr;
     uint32_t flags_ = 0;
     __QLSReadingPhase phase_ = rpIdle;

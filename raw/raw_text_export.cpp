@@ -90,12 +90,24 @@ bool QLSRawFileToAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRawF
 {
     if (flags != 0)
         return false;
-    const char* end = formatLine(line_, line_ + kLineBufferSize, GetFlags(), converted);
+    const char* end = formatLine(line_, line_ + kLineBufferSize, GetFlags(), Placed(converted));
     return end != nullptr && OnString(line_, int(end - line_));
 }
 
-QLSRawFileSaveAscii::QLSRawFileSaveAscii(QLSStream* source, QLSStream* destination)
-    : QLSRawFileToAscii(source), destination_(destination)
+QLSRawFileReader::__QLSConvertedPoint QLSRawFileToAscii::Placed(const __QLSConvertedPoint& converted) const
+{
+    if (!levelling_)
+        return converted;
+    const double(&m)[3][3] = levelling_->m;
+    __QLSConvertedPoint placed = converted;
+    placed.x = m[0][0] * converted.x + m[0][1] * converted.y + m[0][2] * converted.z;
+    placed.y = m[1][0] * converted.x + m[1][1] * converted.y + m[1][2] * converted.z;
+    placed.z = m[2][0] * converted.x + m[2][1] * converted.y + m[2][2] * converted.z;
+    return placed;
+}
+
+QLSRawFileSaveAscii::QLSRawFileSaveAscii(platform::Workers& workers, QLSStream* source, QLSStream* destination)
+    : QLSRawFileToAscii(workers, source), destination_(destination), blockWriter_(workers)
 {
 }
 
@@ -109,7 +121,7 @@ bool QLSRawFileSaveAscii::OnMeasure(const __QLSRawFileDescriptor&, const __QLSRa
     try {
         if (batch_.empty())
             batch_.reserve(kBatchMeasures);
-        batch_.push_back(converted);
+        batch_.push_back(Placed(converted));
     } catch (const std::bad_alloc&) {
         StopRead(kRawReadOutputFailed);
         return false;
@@ -155,16 +167,18 @@ bool QLSRawFileSaveAscii::OnString(const char* text, int length)
     return false;
 }
 
-int convertRawFileToAscFile(QLSStream* source, QLSStream* destination, unsigned flags, double gamma,
+int convertRawFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination, unsigned flags, double gamma,
                             QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
-                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride)
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, const RawLevelling* levelling)
 {
-    QLSRawFileSaveAscii converter(source, destination);
+    QLSRawFileSaveAscii converter(workers, source, destination);
     rawApplyConverterSettings(converter, flags, gamma, observer, verticalAngleCorrection, pulseWidthOverride);
+    if (levelling != nullptr)
+        converter.SetLevelling(*levelling);
     return converter.Read(false);
 }
 
-int convertRawFileToAscFile(const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
+int convertRawFileToAscFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
                             QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride)
 {
@@ -174,7 +188,7 @@ int convertRawFileToAscFile(const char* sourcePath, const char* destinationPath,
     QLSFileStream destination(kDestinationBufferSize);
     if (destination.Open(destinationPath, QLSFileStream::ofCreateNew | QLSFileStream::ofWrite) != 0)
         return kRawAscDestinationNotCreated;
-    int result = convertRawFileToAscFile(&source, &destination, flags, gamma, observer, verticalAngleCorrection,
+    int result = convertRawFileToAscFile(workers, &source, &destination, flags, gamma, observer, verticalAngleCorrection,
                                          pulseWidthOverride);
     if (destination.Close() != 0 && result >= 0)
         result = kRawReadOutputFailed;

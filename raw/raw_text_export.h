@@ -5,6 +5,7 @@
 #include "platform/ordered_blocks.h"
 #include "raw/raw_file_reader.h"
 
+#include <optional>
 #include <vector>
 
 // Line formats, chosen by these reader flags (neither: "%0.6f,%0.6f,%0.6f,%0.6f\r\n").
@@ -14,6 +15,11 @@ constexpr uint32_t kRawAscIntegerIntensity = 0x80000000;  // "%0.6f,%0.6f,%0.6f,
 // Results of the path form of convertRawFileToAscFile besides the reader's.
 constexpr int kRawAscSourceNotOpened = -10001;
 constexpr int kRawAscDestinationNotCreated = -10002;
+
+// A rotation applied to every point before its line is made: the levelling of a tilted scan.
+struct RawLevelling {
+    double m[3][3];
+};
 
 // A reader that formats every valid measure into a line and hands it to OnString.
 class QLSRawFileToAscii : public QLSRawFileReader {
@@ -27,9 +33,16 @@ public:
                    uint32_t flags, const __QLSRawFilePoint& point, const __QLSConvertedPoint& converted) override;
     // One finished line with its CR LF (not terminated). A writer that fails calls StopRead.
     virtual bool OnString(const char* text, int length) = 0;
+    // Points are written turned by the rotation from now on.
+    void SetLevelling(const RawLevelling& levelling) { levelling_ = levelling; }
+
+protected:
+    // The point as its line gives it: levelled when a levelling was set.
+    __QLSConvertedPoint Placed(const __QLSConvertedPoint& converted) const;
 
 private:
     char line_[kLineBufferSize];
+    std::optional<RawLevelling> levelling_;
 };
 
 // Writes the lines to a destination stream (not owned) and syncs it at the end of the read. The
@@ -40,7 +53,7 @@ public:
     // Measures kept before their lines are written: a refused write stops the read within a batch.
     static constexpr size_t kBatchMeasures = 65536;
 
-    QLSRawFileSaveAscii(QLSStream* source, QLSStream* destination);
+    QLSRawFileSaveAscii(platform::Workers& workers, QLSStream* source, QLSStream* destination);
 
     const char* _classname() override;
     bool OnMeasure(const __QLSRawFileDescriptor& descriptor, const __QLSRawFileColumnHeader& header,
@@ -59,12 +72,13 @@ private:
 };
 
 // Reads the raw scan at the source's position into text lines on the destination. gamma > 0
-// sets the exponent 1 / gamma; the override (when given) is copied. The reader's result.
-int convertRawFileToAscFile(QLSStream* source, QLSStream* destination, unsigned flags, double gamma,
-                            QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
-                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride);
+// sets the exponent 1 / gamma; the override (when given) is copied; the points are turned by the
+// levelling when one is given. The reader's result.
+int convertRawFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination, unsigned flags,
+                            double gamma, QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
+                            QrlPWFnCoeffsOverrideInfo* pulseWidthOverride, const RawLevelling* levelling = nullptr);
 // The same between files; the destination must not exist yet and is removed again on failure
 // (kRawReadOutputFailed when it could not be written completely).
-int convertRawFileToAscFile(const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
+int convertRawFileToAscFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath, unsigned flags, double gamma,
                             QLSRawFileReaderObserver* observer, double verticalAngleCorrection,
                             QrlPWFnCoeffsOverrideInfo* pulseWidthOverride);

@@ -9,6 +9,7 @@ packages=(
   libturbojpeg0-dev libpng-dev libtiff-dev libtinyxml2-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libgl1-mesa-dri libglx-mesa0 xvfb xauth locales
   clang libclang-rt-14-dev
+  libeigen3-dev libnanoflann-dev
   nlohmann-json3-dev parallel slurmctld slurmd slurm-client munge
 )
 

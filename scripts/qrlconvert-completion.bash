@@ -19,7 +19,7 @@ _qrlconvert()
         mapfile -t COMPREPLY < <(compgen -W "1 2 4 8" -- "$current"); return ;;
     esac
     if [[ $current == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "-o --output -f --formats --layout --pictures --no-gps --no-tilt
+        mapfile -t COMPREPLY < <(compgen -W "-o --output -f --formats --layout --pictures --no-gps --no-tilt --level
             --support --overwrite --keep-existing -r --recursive -j --jobs --json -n --dry-run --list-inputs --info
             -q --quiet -v --verbose -h --help --version" -- "$current")
         return

@@ -91,6 +91,7 @@ bool applySwitch(const std::string& argument, CliOptions& o)
         {"--recursive", [](CliOptions& c) { c.recursive = true; }},
         {"--no-gps", [](CliOptions& c) { c.ignoreGps = true; }},
         {"--no-tilt", [](CliOptions& c) { c.ignoreTilt = true; }},
+        {"--level", [](CliOptions& c) { c.level = true; }},
         {"--support", [](CliOptions& c) { c.support = true; }},
         {"--overwrite", [](CliOptions& c) { c.existing = ExistingOutputs::Overwrite; }},
         {"--keep-existing", [](CliOptions& c) { c.existing = ExistingOutputs::Keep; }},
@@ -192,17 +193,18 @@ std::string cliUsage()
            "\n"
            "  -o, --output DIR        output folder (created when missing)\n"
            "  -f, --formats LIST      point cloud formats, comma separated (default LAS):\n"
-           "                          Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, E57, PTX\n"
+           "                          Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, LAZ, E57, PTX\n"
            "                          XYZ and XYZI are in the scanner's own frame, the\n"
            "                          others levelled by the scanner's tilt\n"
            "      --layout MODE       per-station (default: one subfolder per input) or flat\n"
            "      --pictures FORMAT   jpeg (default), png, tiff or none\n"
            "      --no-gps            ignore the scans' GPS data (no GPSCoords.csv)\n"
            "      --no-tilt           ignore the scans' tilt readings\n"
+           "      --level             level the XYZ and XYZI lists by the tilt as well\n"
            "      --support           support mode: temperature logs beside the grids\n"
            "      --overwrite         replace existing outputs without keeping a .bak\n"
            "      --keep-existing     leave existing outputs as they are\n"
-           "                          (default: replace, keeping earlier LAS, PTX and coloured text as .bak)\n"
+           "                          (default: replace, keeping earlier LAS, LAZ, PTX and coloured text as .bak)\n"
            "  -r, --recursive         search folders and their subfolders\n"
            "  -j, --jobs N            inputs converted at once (default: number of cores)\n"
            "      --json FILE         machine-readable report (- for standard output)\n"

@@ -23,6 +23,7 @@ struct CliOptions {
     PictureChoice pictures = PictureChoice::Jpeg;
     bool ignoreGps = false;
     bool ignoreTilt = false;
+    bool level = false; // the X,Y,Z(,I) lists levelled too
     bool support = false;
     ExistingOutputs existing = ExistingOutputs::Backup;
     int jobs = 0; // 0: one per core

@@ -25,6 +25,8 @@ const char* cloudExtension(CloudFormat format)
         return ".xyz";
     case CloudFormat::LAS:
         return ".las";
+    case CloudFormat::LAZ:
+        return ".laz";
     case CloudFormat::E57:
         return ".e57";
     case CloudFormat::PTX:

@@ -67,7 +67,7 @@ double stageWeight(ConversionStage stage, CloudFormat format)
     case ConversionStage::LibraryColour:
         return 0.1;
     case ConversionStage::LibraryWrite:
-        return format == CloudFormat::LAS ? 0.06 : format == CloudFormat::E57 ? 0.55 : format == CloudFormat::PTX ? 0.65 : 0.3;
+        return format == CloudFormat::LAS ? 0.06 : format == CloudFormat::LAZ ? 0.12 : format == CloudFormat::E57 ? 0.55 : format == CloudFormat::PTX ? 0.65 : 0.3;
     case ConversionStage::Picture:
         return 0.02;
     case ConversionStage::SideFile:

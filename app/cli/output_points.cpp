@@ -1,4 +1,4 @@
-// Point counts of outputs, from the LAS and grid headers, the E57 file's XML or by counting text lines.
+// Point counts of outputs, from the LAS (and LAZ) and grid headers, the E57 file's XML or by counting text lines.
 #include "app/cli/output_points.h"
 
 #include "app/driver/text_case.h"
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint64_t kPtxHeaderLines = 10;
-// LAS 1.2 public header: the legacy number of point records, 4 bytes.
+// LAS 1.2 public header, also that of a LAZ file: the legacy number of point records, 4 bytes.
 constexpr std::streamoff kLasPointCountOffset = 107;
 
 std::string extensionOf(const std::string& path)
@@ -114,7 +114,7 @@ std::optional<uint64_t> e57Points(const std::string& path)
 std::optional<uint64_t> pointsInOutput(const std::string& path)
 {
     const std::string extension = extensionOf(path);
-    if (extension == ".las")
+    if (extension == ".las" || extension == ".laz")
         return readUnsigned(path, kLasPointCountOffset, 4);
     if (extension == ".e57")
         return e57Points(path);

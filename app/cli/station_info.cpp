@@ -6,6 +6,7 @@
 #include "app/driver/file_types.h"
 #include "app/driver/progress_state.h"
 #include "platform/utc_time.h"
+#include "platform/workers.h"
 
 #include <charconv>
 #include <ctime>
@@ -87,6 +88,7 @@ std::string factsJson(const StationFacts& facts)
 std::vector<StationInfo> readStationInfos(const std::vector<std::string>& inputs)
 {
     std::vector<StationInfo> infos;
+    platform::Workers workers(platform::configuredThreads());
     for (const std::string& input : inputs) {
         StationInfo info{input, {}, {}};
         if (getFileTypeFromName(input) != ftArchive) {
@@ -95,7 +97,7 @@ std::vector<StationInfo> readStationInfos(const std::vector<std::string>& inputs
             ConverterState state;
             SilentHost host;
             ProgressState progress(state, host);
-            const int result = readStationFacts(input, progress, qrlNuboAllocIntf, info.facts);
+            const int result = readStationFacts(workers, input, progress, qrlNuboAllocIntf, info.facts);
             if (result != kStationViewOk)
                 info.error = failureText(result);
         }

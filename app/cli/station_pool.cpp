@@ -4,8 +4,8 @@
 #include "app/driver/interruption.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/private_folder.h"
-#include "platform/thread_pool.h"
 #include "platform/worker_process.h"
+#include "platform/workers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -99,7 +99,7 @@ void removeLeftovers(const RunningWorker& worker, const StationJob& job)
 int threadsPerWorker(int workers, size_t jobs)
 {
     const size_t atOnce = std::clamp<size_t>(jobs, 1, static_cast<size_t>(std::max(workers, 1)));
-    return std::max(1, platform::threadCount() / static_cast<int>(atOnce));
+    return std::max(1, platform::configuredThreads() / static_cast<int>(atOnce));
 }
 
 bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions& options, int threads)

@@ -99,6 +99,8 @@ ConverterOptions converterOptionsFor(const CliOptions& options)
         converter.ignoreGPS = true;
     if (options.ignoreTilt && converter.ignoreTiltEnabled)
         converter.ignoreTilt = true;
+    // The lists follow the tilt choice of the run, not the leading format's enabled state.
+    converter.levelTextLists = options.level && !options.ignoreTilt;
     converter.writePictures = options.pictures != PictureChoice::None;
     converter.imageFormat = options.pictures == PictureChoice::Png    ? ImageFormat::Png
                             : options.pictures == PictureChoice::Tiff ? ImageFormat::Tiff

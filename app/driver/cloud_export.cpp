@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -59,6 +60,18 @@ std::string makeStagingFolder(const std::string& outputFolder, int& error)
             break;
     }
     return {};
+}
+
+// An export of the cloud's structured-export interface, asked for through QueryInterface.
+HRESULT exportStructured(IQrlPointCloud& cloud, const std::function<HRESULT(IQrlStructuredExport&)>& exporter)
+{
+    IQrlStructuredExport* structured = nullptr;
+    HRESULT result = cloud.QueryInterface(IID_IQrlStructuredExport, reinterpret_cast<void**>(&structured));
+    if (result == S_OK && structured) {
+        result = exporter(*structured);
+        structured->Release();
+    }
+    return result;
 }
 
 } // namespace
@@ -190,13 +203,10 @@ CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudForma
     NuboProgressCBDef range = progressRange(80, 100);
     if (format == CloudFormat::E57) {
         announce("Saving cloud data to E57...");
-        IQrlStructuredExport* structured = nullptr;
-        result = cloud.QueryInterface(IID_IQrlStructuredExport, reinterpret_cast<void**>(&structured));
-        if (result == S_OK && structured) {
-            const QrlPointCloudToE57Params e57{1, applyTilt, state_.options.ignoreGPS ? 0 : 1, staging.c_str(), &range};
-            result = structured->ExportPointCloudFile_Normal_AsE57(&e57);
-            structured->Release();
-        }
+        const QrlPointCloudToE57Params e57{1, applyTilt, state_.options.ignoreGPS ? 0 : 1, staging.c_str(), &range};
+        result = exportStructured(cloud, [&](IQrlStructuredExport& structured) {
+            return structured.ExportPointCloudFile_Normal_AsE57(&e57);
+        });
         libraryOutput = staging_ + changeFileExt(name, ".e57");
         finalOutput = output + changeFileExt(name, ".e57");
     } else if (format == CloudFormat::LAS) {
@@ -205,6 +215,14 @@ CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudForma
         result = cloud.ExportPointCloudFile_Normal_AsLAS(&las);
         libraryOutput = staging_ + changeFileExt(name, ".las");
         finalOutput = output + changeFileExt(name, ".las");
+    } else if (format == CloudFormat::LAZ) {
+        announce("Saving cloud data to LAZ...");
+        const QrlPointCloudToLASParams laz{1, 0, applyTilt, staging.c_str(), &range};
+        result = exportStructured(cloud, [&](IQrlStructuredExport& structured) {
+            return structured.ExportPointCloudFile_Normal_AsLAZ(&laz);
+        });
+        libraryOutput = staging_ + changeFileExt(name, ".laz");
+        finalOutput = output + changeFileExt(name, ".laz");
     } else {
         announce(format == CloudFormat::PTX ? "Saving cloud data to PTX..." : "Saving cloud data to XYZ and RGB...");
         const int32_t textFormat = format == CloudFormat::PTX       ? kPtxFormat

@@ -1,4 +1,4 @@
-// LAS, E57, PTX and coloured text of one raw scan through the point cloud library: the scan, its
+// LAS, LAZ, E57, PTX and coloured text of one raw scan through the point cloud library: the scan, its
 // station's pictures and the calibration files are exported into a private temporary folder,
 // the library colours the cloud and writes it into a hidden folder inside the output folder, and
 // the result is renamed into place from there.

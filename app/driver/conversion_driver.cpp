@@ -14,9 +14,9 @@
 #include "core/qls_file_stream.h"
 #include "grid/grid_text_export.h"
 #include "grid/raw_to_grid.h"
+#include "grid/scan_tilt.h"
 #include "platform/buffered_writer.h"
 #include "platform/picture_files.h"
-#include "platform/thread_pool.h"
 #include "raw/raw_text_export.h"
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 struct ConversionDriver::Item {
     std::string displayName;
@@ -37,6 +38,20 @@ struct ConversionDriver::Item {
 };
 
 namespace {
+
+// The levelling of the raw scan at the source's start, read in a pass of its own since the tilt
+// is the mean of every column's reading; nothing when the scan measured none. The source is
+// left at its start.
+std::optional<RawLevelling> scanLevelling(platform::Workers& workers, QLSStream* source)
+{
+    double tilt[3];
+    bool measured = false;
+    RawLevelling levelling;
+    source->SetPosition(0);
+    const bool levelled = readScanTilt(workers, source, tilt, measured) >= 0 && measured && levellingFromTilt(tilt, levelling);
+    source->SetPosition(0);
+    return levelled ? std::optional<RawLevelling>(levelling) : std::nullopt;
+}
 
 std::string codeText(const char* what, int code) { return std::string(what) + " (code " + std::to_string(code) + ")"; }
 
@@ -76,11 +91,11 @@ private:
     bool inForce_ = false;
 };
 
-std::string scannerSerial(QLSStream* source)
+std::string scannerSerial(platform::Workers& workers, QLSStream* source)
 {
     PulseWidthFunctionKeeper keeper;
     source->SetPosition(0);
-    QLSRawFileReader header(source);
+    QLSRawFileReader header(workers, source);
     header.Read(true);
     __QLSRawFileDescriptor descriptor{};
     header.GetDescriptor(descriptor);
@@ -351,9 +366,7 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
 
 void ConversionDriver::developPicturesAhead(const Item& scan)
 {
-    // One core is left to the scan's conversion.
-    const int threads = platform::threadCount() - 1;
-    if (threads < 1 || scan.reader == nullptr || developedArchive_.empty())
+    if (scan.reader == nullptr || developedArchive_.empty())
         return;
     const std::vector<CloudFormat> formats = requestedCloudFormats(state_.options);
     const bool forLibrary = std::any_of(formats.begin(), formats.end(), isLibraryFormat);
@@ -372,7 +385,7 @@ void ConversionDriver::developPicturesAhead(const Item& scan)
         if ((forLibrary || index > scan.entryIndex) && developedPictures_.find(index, name).empty())
             entries.push_back({index, name});
     }
-    picturesAhead_.start(developedArchive_, std::move(entries), threads);
+    picturesAhead_.start(workers_, developedArchive_, std::move(entries));
 }
 
 unsigned ConversionDriver::rawScanFlags(CloudFormat format) const
@@ -398,7 +411,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return;
 
-    const std::string serial = scannerSerial(source);
+    const std::string serial = scannerSerial(workers_, source);
     QrlPWFnCoeffsOverrideInfo pulseWidthOverride;
     double verticalAngleCorrection = 0;
     if (!serial.empty()) {
@@ -416,12 +429,14 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     int result = 0;
     const unsigned flags = rawScanFlags(format);
     if (isTextFormat(format)) {
+        const std::optional<RawLevelling> levelling =
+            state_.options.levelTextLists ? scanLevelling(workers_, source) : std::optional<RawLevelling>();
         QLSRawFileReaderObserver_ observer(progress_);
-        result = convertRawFileToAscFile(source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
-                                         &pulseWidthOverride);
+        result = convertRawFileToAscFile(workers_, source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
+                                         &pulseWidthOverride, levelling ? &*levelling : nullptr);
     } else {
         QLSRawToQrlObserver_ observer(progress_);
-        result = convertRawFileToQrlFile(source, &output, flags, 0, kConversionGamma, &observer,
+        result = convertRawFileToQrlFile(workers_, source, &output, flags, 0, kConversionGamma, &observer,
                                          verticalAngleCorrection, &pulseWidthOverride,
                                          logging ? &temperatureLog : nullptr);
     }
@@ -548,7 +563,7 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     QLSFileStream output(kGridTextBuffer);
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return Outcome::Next;
-    const int result = convertQrlFileToAscFile(source, &output);
+    const int result = convertQrlFileToAscFile(workers_, source, &output);
     if (result < 0 && result != kQrlAscWriteFailed)
         itemFailed(item.displayName, codeText("the grid could not be converted", result), conversionCodes(result));
     else
@@ -660,7 +675,7 @@ bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, 
 DevelopmentWorkspace& ConversionDriver::developmentWorkspace()
 {
     if (!developmentWorkspace_)
-        developmentWorkspace_ = std::make_unique<DevelopmentWorkspace>();
+        developmentWorkspace_ = std::make_unique<DevelopmentWorkspace>(workers_);
     return *developmentWorkspace_;
 }
 

@@ -98,6 +98,8 @@ public:
     FileLists& lists() { return lists_; }
     ProgressState& progress() { return progress_; }
     NuboAllocFunction nuboAlloc() const { return nuboAlloc_; }
+    // The threads every stage of the driver's work runs on (the library has its own).
+    platform::Workers& workers() { return workers_; }
     // The buffers of the pictures developed on the conversion's thread, kept from one picture
     // to the next; released at the end of each archive and run, and before the library runs.
     DevelopmentWorkspace& developmentWorkspace();
@@ -171,6 +173,7 @@ private:
     int archiveDepth_ = 0;     // archives entered by convertArchive and not yet left
     DevelopedPictures developedPictures_;  // of the library's export, for the archive's own outputs
     std::string developedArchive_;         // the archive file whose developments are kept, or empty
+    platform::Workers workers_{platform::configuredThreads()};  // the run's threads, before all that use them
     PicturesAhead picturesAhead_;          // of the archive whose developments are kept
     std::unique_ptr<DevelopmentWorkspace> developmentWorkspace_;  // made when first needed
 };

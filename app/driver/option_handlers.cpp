@@ -15,6 +15,7 @@ CloudFormatEffects cloudFormatEffects(CloudFormat format)
     case CloudFormat::XYZRGB:
     case CloudFormat::XYZIRGB:
     case CloudFormat::LAS:
+    case CloudFormat::LAZ:
     case CloudFormat::PTX:
     case CloudFormat::E57:
         break;

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<CloudFormatInfo, 8> cloudFormats{{
+constexpr std::array<CloudFormatInfo, 9> cloudFormats{{
     {CloudFormat::Q4S, "Q4S", "rbExportQ4S", "Quarlo Q4S grid"},
     {CloudFormat::XYZ, "XYZ", "rbExportXYZ", "Unstructured text file (X,Y,Z)"},
     {CloudFormat::XYZI, "XYZI", "rbExportXYZI", "Unstructured text file (X,Y,Z,I)"},
@@ -14,6 +14,7 @@ constexpr std::array<CloudFormatInfo, 8> cloudFormats{{
     {CloudFormat::LAS, "LAS", "rbExportLAS", "LAS"},
     {CloudFormat::PTX, "PTX", "rbExportPTX", "PTX"},
     {CloudFormat::E57, "E57", "rbExportE57", "E57 (structured, with pictures)"},
+    {CloudFormat::LAZ, "LAZ", "rbExportLAZ", "LAZ (compressed LAS)"},
 }};
 
 } // namespace
@@ -32,7 +33,7 @@ std::span<const CloudFormatInfo> cloudFormatTable() { return cloudFormats; }
 
 bool isLibraryFormat(CloudFormat format)
 {
-    return format == CloudFormat::LAS || format == CloudFormat::E57 || format == CloudFormat::PTX ||
+    return format == CloudFormat::LAS || format == CloudFormat::LAZ || format == CloudFormat::E57 || format == CloudFormat::PTX ||
            format == CloudFormat::XYZRGB || format == CloudFormat::XYZIRGB;
 }
 

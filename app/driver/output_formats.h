@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-enum class CloudFormat { Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, PTX, E57 };
+enum class CloudFormat { Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, PTX, E57, LAZ };
 enum class ImageFormat { Jpeg, Png, Tiff };
 
 struct CloudFormatInfo {
@@ -21,7 +21,7 @@ const CloudFormatInfo& cloudFormatInfo(CloudFormat format);
 // Every format in the order the window lists them.
 std::span<const CloudFormatInfo> cloudFormatTable();
 
-// LAS, E57, PTX and the coloured text lists: written by the point cloud library from a grid.
+// LAS, LAZ, E57, PTX and the coloured text lists: written by the point cloud library from a grid.
 bool isLibraryFormat(CloudFormat format);
 // The text lists X,Y,Z and X,Y,Z,I: written from the raw scan.
 bool isTextFormat(CloudFormat format);

@@ -54,8 +54,9 @@ std::string findOverrideEditorTarget(const FileLists& lists, OverrideEditorTarge
                 if (entry == nullptr)
                     continue;
                 rawScanFound = true;
-                QLSRawFileReader reader(entry);
-                // A header-only read answers 1 and leaves the records filled.
+                // A header-only read answers 1 and leaves the records filled; it needs no helper.
+                platform::Workers callerOnly(1);
+                QLSRawFileReader reader(callerOnly, entry);
                 if (reader.Read(true) != 1)
                     continue;
                 reader.GetDescriptor(target.descriptor);

@@ -15,7 +15,7 @@
 
 PicturesAhead::~PicturesAhead() { stop(); }
 
-bool PicturesAhead::start(const std::string& archivePath, std::vector<Entry> entries, int threads)
+bool PicturesAhead::start(platform::Workers& workers, const std::string& archivePath, std::vector<Entry> entries)
 {
     stop();
     if (entries.empty())
@@ -26,15 +26,21 @@ bool PicturesAhead::start(const std::string& archivePath, std::vector<Entry> ent
     archivePath_ = archivePath;
     entries_ = std::move(entries);
     states_.assign(entries_.size(), State::Waiting);
-    thread_ = std::jthread([this, threads](std::stop_token stopping) { develop(stopping, threads); });
-    return true;
+    stopping_ = std::stop_source();
+    developing_ = workers.lend([this, &workers, stopping = stopping_.get_token()] { develop(workers, stopping); });
+    if (developing_)
+        return true;
+    stop();
+    return false;
 }
 
 void PicturesAhead::stop()
 {
-    if (thread_.joinable()) {
-        thread_.request_stop();
-        thread_.join();
+    stopping_.request_stop();
+    // Whatever went wrong on the thread is left to the conversion, which develops the entries again.
+    try {
+        developing_.join();
+    } catch (...) {
     }
     entries_.clear();
     states_.clear();
@@ -59,13 +65,13 @@ std::string PicturesAhead::take(int index, const std::string& name)
     return {};
 }
 
-void PicturesAhead::develop(const std::stop_token& stopping, int threads)
+void PicturesAhead::develop(platform::Workers& workers, const std::stop_token& stopping)
 {
     QLSFileStream file(0);
     const bool opened = file.Open(archivePath_.c_str(), QLSFileStream::ofRead) == 0;
     QLSArchiveFileReader archive(&file);
     const bool readable = opened && archive.Read() == 0;
-    DevelopmentWorkspace workspace(threads);
+    DevelopmentWorkspace workspace(workers);
     for (int entry = next(stopping); entry >= 0; entry = next(stopping)) {
         bool developed = false;
         // Whatever goes wrong here is left to the conversion, which develops the entry again.

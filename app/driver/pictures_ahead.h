@@ -1,12 +1,13 @@
-// A station's camera pictures developed as JPEG on a thread of their own while the conversion
-// goes on with the raw scan; the conversion takes each when it reaches the picture's entry.
+// A station's camera pictures developed as JPEG on a thread lent by the run's workers while the
+// conversion goes on with the raw scan; the conversion takes each when it reaches the picture's entry.
 #pragma once
+
+#include "platform/workers.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 class PicturesAhead {
@@ -24,9 +25,10 @@ public:
     PicturesAhead& operator=(const PicturesAhead&) = delete;
 
     // Stops any earlier run, then develops the entries of the archive file, in order, on a
-    // thread with an archive reader and stream of its own, each development on at most threads
-    // threads, into a private temporary folder. False (nothing started) when no folder can be made.
-    bool start(const std::string& archivePath, std::vector<Entry> entries, int threads);
+    // thread lent by workers, with an archive reader and stream of its own, into a private
+    // temporary folder; each development shares the helpers the workers have left. False
+    // (nothing started) when no helper is free or no folder can be made.
+    bool start(platform::Workers& workers, const std::string& archivePath, std::vector<Entry> entries);
     // No further picture is started; waits for the one under way, then forgets every result and
     // removes the folder with them. Nothing of the run outlives this call.
     void stop();
@@ -39,7 +41,7 @@ public:
 private:
     enum class State { Waiting, Developing, Developed, Failed, Taken };
 
-    void develop(const std::stop_token& stopping, int threads);
+    void develop(platform::Workers& workers, const std::stop_token& stopping);
     // The next entry still waiting, now marked as being developed; -1 when there is none or a
     // stop was asked for.
     int next(const std::stop_token& stopping);
@@ -52,5 +54,6 @@ private:
     std::mutex mutex_;
     std::condition_variable finished_;
     std::vector<State> states_;  // guarded by mutex_ while a run is under way
-    std::jthread thread_;        // last: gone before the state it works on
+    std::stop_source stopping_;
+    platform::Workers::Loan developing_;  // last: ended before the state it works on
 };

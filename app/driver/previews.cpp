@@ -49,7 +49,7 @@ PreviewPicture decodeJpeg(QLSStream* stream, int64_t size)
     return picture;
 }
 
-PreviewPicture developRaw(QLSStream* stream, uint32_t binning)
+PreviewPicture developRaw(platform::Workers& workers, QLSStream* stream, uint32_t binning)
 {
     __QLSRawImageHeader header{};
     if (cameraRawReadHeader(*stream, header) != 0)
@@ -69,7 +69,9 @@ PreviewPicture developRaw(QLSStream* stream, uint32_t binning)
         return {};
 
     QLSImageProcessor_ processor;
-    if (imageProcess(mosaic.data(), static_cast<int>(samples), header.width, header.height, &processor, options) < 0)
+    DevelopmentWorkspace workspace(workers);
+    if (imageProcess(mosaic.data(), static_cast<int>(samples), header.width, header.height, &processor, options,
+                     &workspace) < 0)
         return {};
     return std::move(processor.picture);
 }
@@ -88,9 +90,9 @@ bool QLSQ4RPreviewObserver_::Progress(QLSRawFileReader::__QLSReadingPhase phase,
     return !progress_.stopRequested();
 }
 
-PreviewPicture rawScanPreview(QLSStream* stream, QLSRawFileReaderObserver* observer)
+PreviewPicture rawScanPreview(platform::Workers& workers, QLSStream* stream, QLSRawFileReaderObserver* observer)
 {
-    QLSRawFileReader reader(stream);
+    QLSRawFileReader reader(workers, stream);
     reader.SetFlags(kRawPreviewFlags);
     reader.gammaExponent = kRawPreviewGamma;
     reader.observer = observer;
@@ -108,7 +110,7 @@ PreviewPicture rawScanPreview(QLSStream* stream, QLSRawFileReaderObserver* obser
     return picture;
 }
 
-PreviewPicture cameraImagePreview(QLSStream* stream, uint32_t binning)
+PreviewPicture cameraImagePreview(platform::Workers& workers, QLSStream* stream, uint32_t binning)
 {
     stream->SetPosition(0);
     const int64_t size = stream->GetSize();
@@ -116,7 +118,7 @@ PreviewPicture cameraImagePreview(QLSStream* stream, uint32_t binning)
         return {};
     if (isJpegStream(stream))
         return decodeJpeg(stream, size);
-    return developRaw(stream, binning);
+    return developRaw(workers, stream, binning);
 }
 
 std::string calibrationText(QLSStream* stream)

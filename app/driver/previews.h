@@ -7,6 +7,7 @@
 #include "app/driver/raw_progress_observer.h"
 #include "camera/image_process_options.h"
 #include "platform/picture_files.h"
+#include "platform/workers.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,14 +38,14 @@ constexpr uint32_t kRawPreviewFlags =
 constexpr double kRawPreviewGamma = 1.0 / 2.2;
 
 // The grey panorama the scanner stored for previews, every channel equal.
-PreviewPicture rawScanPreview(QLSStream* stream, QLSRawFileReaderObserver* observer);
+PreviewPicture rawScanPreview(platform::Workers& workers, QLSStream* stream, QLSRawFileReaderObserver* observer);
 
 // Camera pictures larger than this are not previewed.
 constexpr int64_t kMaxPreviewPictureBytes = int64_t(512) << 20;
 
 // A stored JPEG at its size, a raw camera image developed with the given binning (a quarter
-// of its width and height by default).
-PreviewPicture cameraImagePreview(QLSStream* stream, uint32_t binning = ipBinning4);
+// of its width and height by default) on the threads of workers.
+PreviewPicture cameraImagePreview(platform::Workers& workers, QLSStream* stream, uint32_t binning = ipBinning4);
 
 // The whole stream's bytes, unchanged.
 std::string calibrationText(QLSStream* stream);

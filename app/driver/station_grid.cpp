@@ -4,8 +4,9 @@
 #include "app/driver/conversion_driver.h"
 #include "core/qls_file_stream.h"
 
-QLSRawFileToReducedQrlFile::QLSRawFileToReducedQrlFile(QLSStream* source, QLSQrlFileWriter* writer, int step)
-    : QLSRawFileToQrlFile(source, writer, 0), step_(step)
+QLSRawFileToReducedQrlFile::QLSRawFileToReducedQrlFile(platform::Workers& workers, QLSStream* source,
+                                                       QLSQrlFileWriter* writer, int step)
+    : QLSRawFileToQrlFile(workers, source, writer, 0), step_(step)
 {
 }
 
@@ -67,7 +68,7 @@ int QLSRawFileToReducedQrlFile::SetCompensator(double x, double y, double z)
     return QLSRawFileToQrlFile::SetCompensator(x, y, z);
 }
 
-int convertRawToReducedGrid(QLSStream* source, const std::string& destinationPath, int step,
+int convertRawToReducedGrid(platform::Workers& workers, QLSStream* source, const std::string& destinationPath, int step,
                             QLSRawToQrlObserver* observer, ScanFacts& facts)
 {
     QLSFileStream destination;
@@ -76,7 +77,7 @@ int convertRawToReducedGrid(QLSStream* source, const std::string& destinationPat
     int result;
     {
         QLSQrlFileWriter writer(&destination);
-        QLSRawFileToReducedQrlFile converter(source, &writer, step);
+        QLSRawFileToReducedQrlFile converter(workers, source, &writer, step);
         rawApplyConverterSettings(converter, kGridFlags, kConversionGamma, observer, 0.0, nullptr);
         result = converter.Read(false);
         if (converter.RowsRefused())

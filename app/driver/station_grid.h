@@ -22,7 +22,7 @@ struct ScanFacts {
 // The conversion onto a grid file writer that keeps one cell in step x step.
 class QLSRawFileToReducedQrlFile : public QLSRawFileToQrlFile {
 public:
-    QLSRawFileToReducedQrlFile(QLSStream* source, QLSQrlFileWriter* writer, int step);
+    QLSRawFileToReducedQrlFile(platform::Workers& workers, QLSStream* source, QLSQrlFileWriter* writer, int step);
 
     bool OnDescriptorRead(const __QLSRawFileDescriptor& descriptor, const __QLSRawAdvInfo& passes) override;
     bool AddPoint0(int row, int column, const __QRLPointCoords& point) override;
@@ -45,5 +45,5 @@ private:
 // Converts the raw scan at the source's position into a reduced grid file at destinationPath
 // (which must not exist) with the window's grid settings: the reader's result, or one of
 // convertRawFileToQrlFile's.
-int convertRawToReducedGrid(QLSStream* source, const std::string& destinationPath, int step,
+int convertRawToReducedGrid(platform::Workers& workers, QLSStream* source, const std::string& destinationPath, int step,
                             QLSRawToQrlObserver* observer, ScanFacts& facts);

@@ -140,7 +140,10 @@ bool readPtx(const std::string& path, StationView& view)
 // The station's files in the archive, developed or copied into the private folder.
 class StationFiles {
 public:
-    StationFiles(QLSArchiveFileReader& archive, const std::string& folder) : archive_(archive), folder_(folder) {}
+    StationFiles(platform::Workers& workers, QLSArchiveFileReader& archive, const std::string& folder)
+        : workers_(workers), archive_(archive), folder_(folder)
+    {
+    }
 
     // The first raw scan's entry, or -1.
     int rawScan() const
@@ -154,7 +157,7 @@ public:
     int developPictures(const std::string& station, ProgressState& progress)
     {
         int made = 0;
-        DevelopmentWorkspace workspace;
+        DevelopmentWorkspace workspace(workers_);
         for (int i = 0; i < archive_.GetFileCount() && !progress.stopRequested(); ++i) {
             const std::string name = nameOf(i);
             if (!isStationPicture(name, station))
@@ -206,6 +209,7 @@ private:
         return name ? fileNameOf(name) : std::string();
     }
 
+    platform::Workers& workers_;
     QLSArchiveFileReader& archive_;
     std::string folder_;
 };
@@ -265,7 +269,7 @@ int colourWithLibrary(const std::string& folder, const std::string& station, con
 
 // The first raw scan as a reduced grid "<station>.q4s" in the folder, noting the station's name
 // and the scan's facts; then the calibration files copied, whose cameras are noted too.
-int readScanAndCalibrations(QLSArchiveFileReader& archive, StationFiles& files, const std::string& folder,
+int readScanAndCalibrations(platform::Workers& workers, QLSArchiveFileReader& archive, StationFiles& files, const std::string& folder,
                             ProgressState& progress, StationFacts& facts)
 {
     const int scan = files.rawScan();
@@ -276,7 +280,7 @@ int readScanAndCalibrations(QLSArchiveFileReader& archive, StationFiles& files, 
 
     progress.setLabel("Reading the scan...");
     QLSRawToQrlObserver_ observer(progress);
-    const int converted = convertRawToReducedGrid(scanStream, folder + facts.name + ".q4s", kStationViewStep,
+    const int converted = convertRawToReducedGrid(workers, scanStream, folder + facts.name + ".q4s", kStationViewStep,
                                                   &observer, facts.scan);
     if (progress.stopRequested())
         return kStationViewStopped;
@@ -286,11 +290,11 @@ int readScanAndCalibrations(QLSArchiveFileReader& archive, StationFiles& files, 
     return kStationViewOk;
 }
 
-int buildFromArchive(QLSArchiveFileReader& archive, const std::string& folder, ProgressState& progress,
+int buildFromArchive(platform::Workers& workers, QLSArchiveFileReader& archive, const std::string& folder, ProgressState& progress,
                      NuboAllocFunction nuboAlloc, StationView& view)
 {
-    StationFiles files(archive, folder);
-    if (const int read = readScanAndCalibrations(archive, files, folder, progress, view.facts); read != kStationViewOk)
+    StationFiles files(workers, archive, folder);
+    if (const int read = readScanAndCalibrations(workers, archive, files, folder, progress, view.facts); read != kStationViewOk)
         return read;
     progress.progressStep(30, "Developing pictures...");
     view.facts.pictures = files.developPictures(view.facts.name, progress);
@@ -301,11 +305,11 @@ int buildFromArchive(QLSArchiveFileReader& archive, const std::string& folder, P
                              nuboAlloc, view);
 }
 
-int factsFromArchive(QLSArchiveFileReader& archive, const std::string& folder, ProgressState& progress,
-                     NuboAllocFunction nuboAlloc, StationFacts& facts)
+int factsFromArchive(platform::Workers& workers, QLSArchiveFileReader& archive, const std::string& folder,
+                     ProgressState& progress, NuboAllocFunction nuboAlloc, StationFacts& facts)
 {
-    StationFiles files(archive, folder);
-    if (const int read = readScanAndCalibrations(archive, files, folder, progress, facts); read != kStationViewOk)
+    StationFiles files(workers, archive, folder);
+    if (const int read = readScanAndCalibrations(workers, archive, files, folder, progress, facts); read != kStationViewOk)
         return read;
     facts.pictures = files.countPictures(facts.name);
     // The GPS position is the library's reading of the grid, as the view shows it.
@@ -392,14 +396,14 @@ std::vector<std::pair<std::string, std::string>> stationFactLines(const StationF
     };
 }
 
-int buildStationView(const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
+int buildStationView(platform::Workers& workers, const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
                      StationView& view)
 {
     view = StationView();
     progress.progressStart(true, "Station view...");
     progress.progressStep(0);
     const int result = withStationArchive(archivePath, [&](QLSArchiveFileReader& archive, const std::string& folder) {
-        return buildFromArchive(archive, folder, progress, nuboAlloc, view);
+        return buildFromArchive(workers, archive, folder, progress, nuboAlloc, view);
     });
     // A view cut short shows its facts as far as they were read, and no pictures.
     if (result != kStationViewOk) {
@@ -411,13 +415,13 @@ int buildStationView(const std::string& archivePath, ProgressState& progress, Nu
     return result;
 }
 
-int readStationFacts(const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
-                     StationFacts& facts)
+int readStationFacts(platform::Workers& workers, const std::string& archivePath, ProgressState& progress,
+                     NuboAllocFunction nuboAlloc, StationFacts& facts)
 {
     facts = StationFacts();
     progress.progressStart(true, "Station facts...");
     const int result = withStationArchive(archivePath, [&](QLSArchiveFileReader& archive, const std::string& folder) {
-        return factsFromArchive(archive, folder, progress, nuboAlloc, facts);
+        return factsFromArchive(workers, archive, folder, progress, nuboAlloc, facts);
     });
     progress.progressStop();
     return result;

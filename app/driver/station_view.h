@@ -59,10 +59,10 @@ constexpr int kStationViewLibraryFailed = -6; // the library could not load or w
 // Builds the view of the first raw scan of the archive and its pictures, showing progress
 // (with a bar) and ending early on a stop request. Everything it writes lives in a private
 // temporary folder removed before it returns.
-int buildStationView(const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
+int buildStationView(platform::Workers& workers, const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
                      StationView& view);
 // The facts alone, as the view shows them, without developing or colouring anything: the scan
 // read for its facts, the GPS position as the library reads it from the grid, the calibration
 // files and the station's pictures counted. Results as buildStationView's.
-int readStationFacts(const std::string& archivePath, ProgressState& progress, NuboAllocFunction nuboAlloc,
-                     StationFacts& facts);
+int readStationFacts(platform::Workers& workers, const std::string& archivePath, ProgressState& progress,
+                     NuboAllocFunction nuboAlloc, StationFacts& facts);

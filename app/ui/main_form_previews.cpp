@@ -60,7 +60,7 @@ void TMainForm::ShowQ4RPreview(QLSStream* stream)
     progress.progressStart(false, "");
     QCoreApplication::processEvents();
     QLSQ4RPreviewObserver_ observer(progress);
-    const QImage image = imageOf(rawScanPreview(stream, &observer));
+    const QImage image = imageOf(rawScanPreview(driver_.workers(), stream, &observer));
     if (!image.isNull()) {
         icQ4RFile_->setImage(image);
         showOnly(icQ4RFile_);
@@ -70,7 +70,7 @@ void TMainForm::ShowQ4RPreview(QLSStream* stream)
 
 void TMainForm::ShowQ4IPreview(QLSStream* stream)
 {
-    const QImage image = imageOf(cameraImagePreview(stream));
+    const QImage image = imageOf(cameraImagePreview(driver_.workers(), stream));
     if (image.isNull())
         return;
     icQ4IFile_->setImage(image);

@@ -28,7 +28,7 @@ void TMainForm::showStation()
     if (archive.isEmpty())
         return;
     StationView view;
-    buildStationView(archive.toStdString(), driver_.progress(), driver_.nuboAlloc(), view);
+    buildStationView(driver_.workers(), archive.toStdString(), driver_.progress(), driver_.nuboAlloc(), view);
     pStation_->setView(view);
 }
 

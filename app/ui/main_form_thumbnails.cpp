@@ -34,8 +34,11 @@ void TMainForm::startThumbnails()
             continue;
         const int entry = items[size_t(row)].entryIndex;
         thumbnails_.start([this, generation, archivePath, entry, row] {
+            // Each thumbnail is small and has a thread of the pool to itself: it takes no helpers.
+            platform::Workers callerOnly(1);
             PreviewPicture picture;
-            withArchiveEntry(archivePath, entry, [&](QLSStream* stream) { picture = cameraImagePreview(stream, ipBinning8); });
+            withArchiveEntry(archivePath, entry,
+                             [&](QLSStream* stream) { picture = cameraImagePreview(callerOnly, stream, ipBinning8); });
             const QImage image = imageOf(picture).scaled(kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             QMetaObject::invokeMethod(this, [this, generation, row, image] {
                 if (generation != thumbnailGeneration_ || image.isNull())
@@ -53,12 +56,12 @@ void TMainForm::openLargePreview(const ListItem& item, bool inArchive)
     QImage image;
     const auto build = [&](QLSStream* stream) {
         if (item.tag == ftCameraImage) {
-            image = imageOf(cameraImagePreview(stream, 0));
+            image = imageOf(cameraImagePreview(driver_.workers(), stream, 0));
         } else if (item.tag == ftRawScan) {
             ProgressState& progress = driver_.progress();
             progress.progressStart(false, "");
             QLSQ4RPreviewObserver_ observer(progress);
-            image = imageOf(rawScanPreview(stream, &observer));
+            image = imageOf(rawScanPreview(driver_.workers(), stream, &observer));
             progress.progressStop();
         }
     };

@@ -129,6 +129,11 @@ public:
         return result;
     }
 
+    HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) override
+    {
+        record(params->Progress);
+        return answer("ExportPointCloudFile_Normal_AsLAZ");
+    }
     HRESULT ExportPointCloudFile_Normal_AsE57(const QrlPointCloudToE57Params* params) override
     {
         applyTilt.push_back(params->ApplyTilt);

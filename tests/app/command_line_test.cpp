@@ -80,7 +80,7 @@ TEST(SupportMode, SwitchAnywhereInAnyCase)
 
 TEST(CommandLine, UnknownKeywordMessageListsKnownOnes)
 {
-    EXPECT_EQ(knownFormatKeywords(), "Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, PTX, E57");
+    EXPECT_EQ(knownFormatKeywords(), "Q4S, XYZ, XYZI, XYZRGB, XYZIRGB, LAS, PTX, E57, LAZ");
 }
 
 } // namespace

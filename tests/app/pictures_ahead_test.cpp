@@ -121,9 +121,10 @@ TEST(PicturesAhead, HandsOverWhatTheConversionWouldDevelopAndLeavesTheDamagedPic
     ASSERT_EQ(pictures.developedBytes.size(), 5u) << "one picture is cut short";
 
     const ScopedVariable privateTemporaryFolder("TMPDIR", tmp.path().c_str());
+    platform::Workers workers(2);
     const int threadsBefore = threadsOfThisProcess();
     PicturesAhead ahead;
-    ASSERT_TRUE(ahead.start(archive, pictures.all, 1));
+    ASSERT_TRUE(ahead.start(workers, archive, pictures.all));
     // Every picture finished first, so that each answer below is the thread's.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (picturesFinishedIn(tmp) < pictures.developedBytes.size() && std::chrono::steady_clock::now() < deadline)
@@ -151,17 +152,18 @@ TEST(PicturesAhead, AStopRightAfterTheStartLeavesNoThreadAndNoFile)
     const std::string archive = writeStationWithADamagedPicture(sources);
     const PictureEntries pictures = pictureEntriesOf(archive, scratch);
     const ScopedVariable privateTemporaryFolder("TMPDIR", tmp.path().c_str());
+    platform::Workers workers(2);
     const int threadsBefore = threadsOfThisProcess();
     {
         PicturesAhead ahead;
-        ASSERT_TRUE(ahead.start(archive, pictures.all, 2));
-        // A second start stops the first run before it begins its own.
-        ASSERT_TRUE(ahead.start(archive, pictures.all, 2));
+        ASSERT_TRUE(ahead.start(workers, archive, pictures.all));
+        // A second start stops the first run before it begins its own, so the one helper is free again.
+        ASSERT_TRUE(ahead.start(workers, archive, pictures.all));
         ahead.stop();
         EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
         EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
         EXPECT_EQ(ahead.take(pictures.all.front().index, pictures.all.front().name), "") << "a stopped run hands nothing";
-        ASSERT_TRUE(ahead.start(archive, pictures.all, 1));
+        ASSERT_TRUE(ahead.start(workers, archive, pictures.all));
     }  // the destructor stops the run under way
     EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
@@ -253,7 +255,8 @@ TEST(PicturesAheadInTheConversion, OutputsAndReportAreThoseOfOneCore)
         for (const auto& [file, bytes] : one.outputs)
             EXPECT_TRUE(two.outputs.count(file) && two.outputs.at(file) == bytes) << name << ": " << file;
         EXPECT_FALSE(two.temporaryFilesLeft) << name;
-        EXPECT_EQ(two.threadsAfter, threadsBefore) << name;
+        // The driver's one helper waits for its next loop; nothing else of the run is left.
+        EXPECT_EQ(two.threadsAfter, threadsBefore + 1) << name;
         // Five pictures developed, the damaged one reported once as the development's failure.
         EXPECT_EQ(std::count_if(one.outputs.begin(), one.outputs.end(),
                                 [](const auto& output) { return output.first.ends_with(".jpeg"); }),
@@ -283,7 +286,7 @@ TEST(PicturesAheadInTheConversion, AStopWhileTheScanConvertsLeavesNoThreadNoOutp
         ASSERT_TRUE(std::find(stopped.log.begin(), stopped.log.end(), "stop") != stopped.log.end()) << name;
         EXPECT_TRUE(stopped.outputs.empty()) << name << ": " << stopped.outputs.begin()->first;
         EXPECT_FALSE(stopped.temporaryFilesLeft) << name;
-        EXPECT_EQ(stopped.threadsAfter, threadsBefore) << name;
+        EXPECT_EQ(stopped.threadsAfter, threadsBefore + 1) << name << ": more than the driver's one helper";
         EXPECT_EQ(std::count_if(stopped.log.begin(), stopped.log.end(),
                                 [](const std::string& line) { return line.starts_with("failed"); }),
                   0)

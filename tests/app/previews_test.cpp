@@ -7,6 +7,7 @@
 #include "recording_host.h"
 #include "support/temp_dir.h"
 #include "support/text_files.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/camera_model.h"
 #include "tools/q4sim/lib/picture_writer.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
@@ -38,7 +39,7 @@ TEST(Previews, RawScanIsAGreyPanoramaOfTheScan)
     ProgressState progress(state, host);
     QLSQ4RPreviewObserver_ observer(progress);
 
-    const PreviewPicture picture = rawScanPreview(&stream, &observer);
+    const PreviewPicture picture = rawScanPreview(testing_support::twoWorkers(), &stream, &observer);
     ASSERT_GT(picture.width, 0);
     ASSERT_GT(picture.height, 0);
     ASSERT_EQ(picture.pixels.size(), size_t(picture.width) * picture.height * 3);
@@ -66,7 +67,7 @@ TEST(Previews, RawScanStoppedOrDamagedShowsNothing)
     ProgressState progress(state, host);
     progress.progressStart(false, "");
     QLSQ4RPreviewObserver_ observer(progress);
-    EXPECT_TRUE(rawScanPreview(&stream, &observer).pixels.empty());
+    EXPECT_TRUE(rawScanPreview(testing_support::twoWorkers(), &stream, &observer).pixels.empty());
     progress.progressStop();
 
     QLSMemoryStream damaged;
@@ -74,7 +75,7 @@ TEST(Previews, RawScanStoppedOrDamagedShowsNothing)
     RecordingHost quiet;
     ProgressState calm(state, quiet);
     QLSQ4RPreviewObserver_ calmObserver(calm);
-    EXPECT_TRUE(rawScanPreview(&damaged, &calmObserver).pixels.empty());
+    EXPECT_TRUE(rawScanPreview(testing_support::twoWorkers(), &damaged, &calmObserver).pixels.empty());
 }
 
 TEST(Previews, CameraRawDevelopedAtTheAskedReduction)
@@ -90,7 +91,7 @@ TEST(Previews, CameraRawDevelopedAtTheAskedReduction)
         int width, height;
     } cases[] = {{ipBinning4, 160, 120}, {ipBinning2, 320, 240}, {ipBinning8, 80, 60}};
     for (const auto& c : cases) {
-        const PreviewPicture picture = cameraImagePreview(&stream, c.binning);
+        const PreviewPicture picture = cameraImagePreview(testing_support::twoWorkers(), &stream, c.binning);
         EXPECT_EQ(picture.width * picture.height, c.width * c.height) << c.binning;
         EXPECT_EQ(picture.pixels.size(), size_t(c.width) * c.height * 3) << c.binning;
     }
@@ -109,7 +110,7 @@ TEST(Previews, StoredJpegDecodedAtItsSize)
     fill(stream, jpeg);
     stream.SetPosition(7);  // the builder rewinds
 
-    const PreviewPicture picture = cameraImagePreview(&stream);
+    const PreviewPicture picture = cameraImagePreview(testing_support::twoWorkers(), &stream);
     ASSERT_EQ(picture.width, 48);
     ASSERT_EQ(picture.height, 32);
     for (size_t i = 0; i < picture.pixels.size(); ++i)
@@ -119,13 +120,13 @@ TEST(Previews, StoredJpegDecodedAtItsSize)
 TEST(Previews, EmptyOrDamagedCameraImageShowsNothing)
 {
     QLSMemoryStream empty;
-    EXPECT_TRUE(cameraImagePreview(&empty).pixels.empty());
+    EXPECT_TRUE(cameraImagePreview(testing_support::twoWorkers(), &empty).pixels.empty());
     QLSMemoryStream shortHeader;
     fill(shortHeader, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    EXPECT_TRUE(cameraImagePreview(&shortHeader).pixels.empty());
+    EXPECT_TRUE(cameraImagePreview(testing_support::twoWorkers(), &shortHeader).pixels.empty());
     QLSMemoryStream brokenJpeg;
     fill(brokenJpeg, {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 2});
-    EXPECT_TRUE(cameraImagePreview(&brokenJpeg).pixels.empty());
+    EXPECT_TRUE(cameraImagePreview(testing_support::twoWorkers(), &brokenJpeg).pixels.empty());
 }
 
 TEST(Previews, CalibrationTextIsTheBytesUnchanged)

@@ -5,6 +5,7 @@
 
 #include "recording_host.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 #include "tools/q4sim/lib/station_writer.h"
 
@@ -43,7 +44,7 @@ void build(const q4sim::StationSettings& station, Built& built, int stopAfterEve
     ConverterState state;
     built.host.stopAfterEventRounds = stopAfterEventRounds;
     ProgressState progress(state, built.host);
-    built.result = buildStationView(archive, progress, qrlNuboAllocIntf, built.view);
+    built.result = buildStationView(testing_support::twoWorkers(), archive, progress, qrlNuboAllocIntf, built.view);
     EXPECT_EQ(progress.depth(), 0);
 }
 
@@ -199,12 +200,12 @@ TEST(StationView, ArchiveWithoutScanOrUnreadable)
     ConverterState state;
     ProgressState progress(state, host);
     StationView view;
-    EXPECT_EQ(buildStationView(folder.file("missing.q4a"), progress, qrlNuboAllocIntf, view), kStationViewNoArchive);
+    EXPECT_EQ(buildStationView(testing_support::twoWorkers(), folder.file("missing.q4a"), progress, qrlNuboAllocIntf, view), kStationViewNoArchive);
     std::FILE* junk = std::fopen(folder.file("junk.q4a").c_str(), "wb");
     ASSERT_NE(junk, nullptr);
     std::fputs("not an archive", junk);
     std::fclose(junk);
-    EXPECT_EQ(buildStationView(folder.file("junk.q4a"), progress, qrlNuboAllocIntf, view), kStationViewNoArchive);
+    EXPECT_EQ(buildStationView(testing_support::twoWorkers(), folder.file("junk.q4a"), progress, qrlNuboAllocIntf, view), kStationViewNoArchive);
     EXPECT_EQ(progress.depth(), 0);
 }
 

@@ -4,6 +4,7 @@
 #include "manager_run.h"
 #include "raw/raw_text_export.h"
 #include "core/qls_file_stream.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ std::string expectedText(const std::string& raw, const QrlPWFnCoeffsOverrideInfo
     EXPECT_EQ(destination.Open(scratch.c_str(), 0x305), 0);
     QrlPWFnCoeffsOverrideInfo copy = override;
     // XYZI leaves GPS alone, drops tilt and asks for the inclination option.
-    EXPECT_GE(convertRawFileToAscFile(&source, &destination, 0x88 | 0x800 | 0x1000, 2.2, nullptr, verticalDeg, &copy), 0);
+    EXPECT_GE(convertRawFileToAscFile(testing_support::twoWorkers(), &source, &destination, 0x88 | 0x800 | 0x1000, 2.2, nullptr, verticalDeg, &copy), 0);
     EXPECT_EQ(destination.Close(), 0);
     return batch_test::readText(scratch);
 }

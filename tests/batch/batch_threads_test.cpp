@@ -63,7 +63,7 @@ TEST(BatchThreads, EveryFormatIsTheSameOnOneAndTwoThreads)
     for (const auto& [name, settings] : cases) {
         const std::string archive = stations.file(name);
         ASSERT_EQ(q4sim::writeStationFile(settings, archive.c_str()), 0) << name;
-        for (const std::string keyword : {"LAS", "PTX", "XYZ", "XYZI", "Q4S", "XYZRGB", "XYZIRGB", "E57"}) {
+        for (const std::string keyword : {"LAS", "LAZ", "PTX", "XYZ", "XYZI", "Q4S", "XYZRGB", "XYZIRGB", "E57"}) {
             const testing_support::TempDir one, two;
             const batch_test::RunResult onOne = convertWithThreads("1", archive, one.path(), keyword);
             // A format this build does not know is refused alike on both.

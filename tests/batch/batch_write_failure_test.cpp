@@ -52,6 +52,8 @@ TEST_F(BatchWriteFailure, OutputCutByAFileSizeLimitFailsAndKeepsTheEarlierFile)
         {"LAS", true, "Station001.las", true},   {"PTX", true, "Station001.ptx", true},
         {"XYZRGB", true, "Station001.xyz", true}, {"E57", true, "Station001.e57", true},
     };
+    // LAZ is left out: it is smaller than the grid written on the way, so a size limit cannot cut
+    // it alone; the LAZ writer's own test fails its writes on a full disk at every stage.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);
         const std::string source = c.fromArchive ? archive() : rawScan();

@@ -48,7 +48,8 @@ TEST(DevelopmentWorkspace, ARunOfPicturesThroughOneWorkspaceGivesTheFilesOfFresh
     const Case cases[] = {{'U', 320, 240, 2}, {'D', 96, 64, 1}, {'E', 160, 120, 2},
                           {'U', 480, 360, 1}, {'D', 96, 64, 2}, {'E', 480, 320, 1}};
     const testing_support::TempDir dir;
-    DevelopmentWorkspace twoThreads(2), oneThread(1);
+    platform::Workers two(2), one(1);
+    DevelopmentWorkspace twoThreads(two), oneThread(one);
     int number = 0;
     for (const Case& c : cases) {
         q4sim::CameraModel camera;

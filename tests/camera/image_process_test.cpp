@@ -5,6 +5,7 @@
 #include "camera/image_process.h"
 #include "camera/image_process_helper.h"
 #include "camera/mosaic_kernels.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,8 @@ TEST(ImageProcess, TurnedWhileDevelopedEqualsTurnedAfterwards)
             for (const uint32_t mosaicTurn : {0u, ipOrientationTurnMosaic}) {
                 const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " flags " +
                                          std::to_string(c.flags | mosaicTurn) + " on " + std::to_string(threads);
-                DevelopmentWorkspace workspace(threads);
+                platform::Workers workers(threads);
+                DevelopmentWorkspace workspace(workers);
                 RecordingProcessor upright, turned;
                 __QLSImageProcessOptions options = optionsWith(c.flags | mosaicTurn);
                 options.gamma = 0.8;
@@ -341,7 +343,7 @@ TEST(ImageProcess, ColourStepsOnAUniformMosaic)
 TEST(ImageProcess, ContrastKeepsGreys)
 {
     const __QLSImageProcessOptions options = optionsWith(kUpright | ipContrast);
-    DevelopmentWorkspace workspace;
+    DevelopmentWorkspace workspace(testing_support::twoWorkers());
     ImageProcessHelper helper(nullptr, 0, 2, 2, nullptr, options, workspace);
     for (int contrast : {-255, -80, 80, 255}) {
         helper.options.contrast = contrast;

@@ -153,7 +153,7 @@ TEST(StationWorker, ProgressEventsNeverGoBack)
     const std::string eventsPath = work.file("events");
     const int fd = ::open(eventsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
-    convertStation({archive, work.file("out")}, options, fd);
+    convertStation({archive, work.file("out"), {}}, options, fd);
     ::close(fd);
 
     std::ifstream events(eventsPath);

@@ -152,20 +152,22 @@ TEST_F(QrlConvertFailures, WriteFailureOfEveryOutputKindIsReportedWithItsCodesAn
     }
 }
 
-TEST_F(QrlConvertFailures, E57OutputsAreReportedWithTheirPoints)
+TEST_F(QrlConvertFailures, E57AndLazOutputsAreReportedWithTheirPoints)
 {
     const std::string report = out.file("report.json");
-    ASSERT_EQ(runConvert({"-o", out.file("o"), "-f", "E57,LAS", "--pictures", "none", "--json", report, station()}).exitStatus, 0);
+    ASSERT_EQ(runConvert({"-o", out.file("o"), "-f", "E57,LAS,LAZ", "--pictures", "none", "--json", report, station()}).exitStatus, 0);
     const nlohmann::json json = readReport(report);
     std::map<std::string, uint64_t> points;
     for (const nlohmann::json& output : json["inputs"][0]["outputs"])
         if (output["points"].is_number())
             points[fs::path(output["path"].get<std::string>()).extension().string()] = output["points"];
-    // Both hold the station's valid points, LAS by its header, E57 by its points' record count.
+    // Each holds the station's valid points, LAS and LAZ by their header, E57 by its points' record count.
     ASSERT_EQ(points.count(".e57"), 1u);
+    ASSERT_EQ(points.count(".laz"), 1u);
     ASSERT_EQ(points.count(".las"), 1u);
     EXPECT_GT(points[".las"], 0u);
     EXPECT_EQ(points[".e57"], points[".las"]);
+    EXPECT_EQ(points[".laz"], points[".las"]);
 }
 
 TEST_F(QrlConvertFailures, InterruptedRunStopsItsWorkersAndLeavesNoTemporaryFile)

@@ -4,6 +4,7 @@
 #include "app/driver/progress_state.h"
 #include "app/driver/station_view.h"
 #include "batch/manager_run.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -38,7 +39,7 @@ struct StationInfo : ::testing::Test {
         BatchHost host(stderr, false);
         ProgressState progress(state, host);
         StationView view;
-        ASSERT_EQ(buildStationView(archive, progress, qrlNuboAllocIntf, view), kStationViewOk);
+        ASSERT_EQ(buildStationView(testing_support::twoWorkers(), archive, progress, qrlNuboAllocIntf, view), kStationViewOk);
         window = view.facts;
     }
 

@@ -4,6 +4,7 @@
 
 #include "colour/lab_colour.h"
 #include "station/picture_set.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(ColourStatistics, WeighEachSampleByItsPointsCount)
     Pictures pictures(3);
     std::fill(pictures.statistics[2].begin(), pictures.statistics[2].end(), 7.0);
 
-    colourComputeStatistics(samples, pictures.list);
+    colourComputeStatistics(testing_support::twoWorkers(), samples, pictures.list);
 
     const TLabColour labA = labFromRgb(a.red, a.green, a.blue), labB = labFromRgb(b.red, b.green, b.blue);
     const double* first = pictures.statistics[0].data();
@@ -68,7 +69,7 @@ TEST(ColourAveraging, TruncatedMeansOfTheSamples)
     samples.Add(1, sample(2, 0, 0, {1, 2, 3}));
     TColouredGrid out(1, 3);
 
-    colourAverageSamples(samples, out);
+    colourAverageSamples(testing_support::twoWorkers(), samples, out);
 
     EXPECT_FALSE(out.colours[0].coloured);
     const TPointColour& mixed = out.colours[1];
@@ -106,7 +107,7 @@ TEST(ColourEqualisation, MovesSamplesOntoTheReferenceWithCentreWeights)
     }
     TColouredGrid out(1, 3);
 
-    colourEqualiseSamples(samples, pictures.list, 2, out);
+    colourEqualiseSamples(testing_support::twoWorkers(), samples, pictures.list, 2, out);
 
     const auto expect = [&](const TPointColour& colour, const TRgbBytes& wanted) {
         EXPECT_TRUE(colour.coloured);

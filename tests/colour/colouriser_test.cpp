@@ -6,6 +6,7 @@
 #include "colour/picture_projection.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,8 @@ struct Station {
         return record;
     }
 
+    platform::Workers* workers = &testing_support::twoWorkers();
+
     HRESULT colourise(const TImageRecord* reference = nullptr, const NuboProgressCBDef* progress = nullptr)
     {
         out = TColouredGrid(grid.rows, grid.columns);
@@ -104,7 +107,7 @@ struct Station {
             job.calibrations[camera] = calibrations[camera].get();
         job.reference = reference;
         job.progress = progress;
-        return colouriseGrid(job, out);
+        return colouriseGrid(*workers, job, out);
     }
 
     const TPointColour& colour(uint32_t point) const { return out.colours[point]; }
@@ -387,9 +390,11 @@ TEST(Colouriser, OneThreadAndTwoGiveTheSameResult)
         std::vector<TPointColour> colours;
         std::vector<double> statistics;
     };
-    const auto colourise = [&](const char* threads, const TImageRecord* reference) {
-        const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+    const auto colourise = [&](int threads, const TImageRecord* reference) {
+        platform::Workers workers(threads);
+        station.workers = &workers;
         Result result{station.colourise(reference), station.out.colours, {}};
+        station.workers = &testing_support::twoWorkers();
         for (const TPictureSet& set : station.sets)
             for (const TImageRecord& record : set)
                 result.statistics.insert(result.statistics.end(), std::begin(record.statistics),
@@ -399,7 +404,7 @@ TEST(Colouriser, OneThreadAndTwoGiveTheSameResult)
     const TImageRecord* references[] = {nullptr, &station.sets[kD][3]};
     for (const TImageRecord* reference : references) {
         SCOPED_TRACE(reference ? "onto a reference" : "averages");
-        const Result one = colourise("1", reference), two = colourise("2", reference);
+        const Result one = colourise(1, reference), two = colourise(2, reference);
         EXPECT_EQ(one.code, two.code);
         ASSERT_EQ(one.statistics.size(), two.statistics.size());
         EXPECT_EQ(std::memcmp(one.statistics.data(), two.statistics.data(), one.statistics.size() * sizeof(double)), 0);

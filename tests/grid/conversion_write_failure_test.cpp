@@ -7,6 +7,7 @@
 
 #include "grid_test_bytes.h"
 #include "support/failing_stream.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +51,14 @@ TEST(ConversionWriteFailure, EachConversionAnswersItsCodeAndWritesNothingAfterTh
     const Conversion conversions[] = {
         {"raw to grid", kRawReadOutputFailed, true, false,
          [](QLSStream& in, QLSStream& out) {
-             return convertRawFileToQrlFile(&in, &out, kFlags, 0, 2.2, nullptr, 0, nullptr, nullptr);
+             return convertRawFileToQrlFile(testing_support::twoWorkers(), &in, &out, kFlags, 0, 2.2, nullptr, 0, nullptr, nullptr);
          }},
         {"raw to text", kRawReadOutputFailed, true, true,
          [](QLSStream& in, QLSStream& out) {
-             return convertRawFileToAscFile(&in, &out, kFlags, 2.2, nullptr, 0, nullptr);
+             return convertRawFileToAscFile(testing_support::twoWorkers(), &in, &out, kFlags, 2.2, nullptr, 0, nullptr);
          }},
         {"grid to text", kQrlAscWriteFailed, false, true,
-         [](QLSStream& in, QLSStream& out) { return convertQrlFileToAscFile(&in, &out); }},
+         [](QLSStream& in, QLSStream& out) { return convertQrlFileToAscFile(testing_support::twoWorkers(), &in, &out); }},
     };
     for (const Conversion& c : conversions) {
         const std::string& input = c.name[0] == 'r' ? raw : grid;

@@ -5,6 +5,7 @@
 
 #include "core/qls_file_stream.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(GridText, ValidRecordsBecomeLinesAsTheCFormatPrintsThem)
 {
     FailingStream source(0, grid_test::writeGrid(2, 3, kRecords));
     FailingStream destination;
-    EXPECT_EQ(convertQrlFileToAscFile(&source, &destination), 0);
+    EXPECT_EQ(convertQrlFileToAscFile(testing_support::twoWorkers(), &source, &destination), 0);
     EXPECT_EQ(destination.content(), kLines);
 }
 
@@ -43,7 +44,7 @@ TEST(GridText, ReaderFailureIsTheResult)
     file[0] = 'x';
     FailingStream source(0, file);
     FailingStream destination;
-    EXPECT_EQ(convertQrlFileToAscFile(&source, &destination), kQrlReadBadStartTag);
+    EXPECT_EQ(convertQrlFileToAscFile(testing_support::twoWorkers(), &source, &destination), kQrlReadBadStartTag);
     EXPECT_EQ(destination.content(), "");
 }
 
@@ -54,13 +55,13 @@ TEST(GridText, FileForm)
     const std::string text = folder.file("scan.txt");
     std::ofstream(grid, std::ios::binary) << grid_test::writeGrid(2, 3, kRecords);
 
-    EXPECT_EQ(convertQrlFileToAscFile(folder.file("missing.q4s").c_str(), text.c_str()), kQrlAscSourceNotOpened);
+    EXPECT_EQ(convertQrlFileToAscFile(testing_support::twoWorkers(), folder.file("missing.q4s").c_str(), text.c_str()), kQrlAscSourceNotOpened);
     EXPECT_FALSE(QLSFileStream::exists(text.c_str()));
-    EXPECT_EQ(convertQrlFileToAscFile(grid.c_str(), text.c_str()), 0);
+    EXPECT_EQ(convertQrlFileToAscFile(testing_support::twoWorkers(), grid.c_str(), text.c_str()), 0);
     std::stringstream written;
     written << std::ifstream(text, std::ios::binary).rdbuf();
     EXPECT_EQ(written.str(), kLines);
-    EXPECT_EQ(convertQrlFileToAscFile(grid.c_str(), text.c_str()), kQrlAscDestinationNotCreated);
+    EXPECT_EQ(convertQrlFileToAscFile(testing_support::twoWorkers(), grid.c_str(), text.c_str()), kQrlAscDestinationNotCreated);
 }
 
 } // namespace

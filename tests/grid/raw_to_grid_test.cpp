@@ -9,6 +9,7 @@
 #include "platform/little_endian.h"
 #include "support/failing_stream.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 #include "tools/q4sim/lib/station_writer.h"
 
@@ -115,7 +116,7 @@ int convert(const std::string& raw, std::string& grid, unsigned flags, unsigned 
             QLSRawToQrlObserver* observer = nullptr)
 {
     FailingStream source(0, raw), destination;
-    const int result = convertRawFileToQrlFile(&source, &destination, flags, options, kGamma, observer, 0, nullptr, nullptr);
+    const int result = convertRawFileToQrlFile(testing_support::twoWorkers(), &source, &destination, flags, options, kGamma, observer, 0, nullptr, nullptr);
     grid = destination.content();
     return result;
 }
@@ -145,7 +146,7 @@ public:
 std::vector<CollectingReader::Column> readColumns(const std::string& raw, unsigned flags)
 {
     FailingStream source(0, raw);
-    CollectingReader reader(&source);
+    CollectingReader reader(testing_support::twoWorkers(), &source);
     reader.SetFlags(flags);
     reader.gammaExponent = 1 / kGamma;
     EXPECT_EQ(reader.Read(false), 0);
@@ -595,7 +596,7 @@ TEST(RawToGrid, StationGridPointsLieOnTheRoomsSurfaces)
     ASSERT_GE(rawEntry, 0);
 
     FailingStream destination;
-    ASSERT_EQ(convertRawFileToQrlFile(archive.GetStream(rawEntry), &destination, kConverterFlags, 0, kGamma, nullptr, 0,
+    ASSERT_EQ(convertRawFileToQrlFile(testing_support::twoWorkers(), archive.GetStream(rawEntry), &destination, kConverterFlags, 0, kGamma, nullptr, 0,
                                       nullptr, nullptr),
               0);
     const Grid grid = decodeGrid(destination.content());
@@ -662,7 +663,7 @@ TEST(RawToGrid, PathFormWritesANewFileWithItsTemperatureLog)
     {
         QLSFileStream log;
         ASSERT_EQ(log.Open(logPath.c_str(), QLSFileStream::ofCreateNew | QLSFileStream::ofWrite), 0);
-        ASSERT_EQ(convertRawFileToQrlFile(rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
+        ASSERT_EQ(convertRawFileToQrlFile(testing_support::twoWorkers(), rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
                                           nullptr, &log),
                   0);
     }
@@ -673,11 +674,11 @@ TEST(RawToGrid, PathFormWritesANewFileWithItsTemperatureLog)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), settings.columns);
     EXPECT_NE(log.find("Column #00011    EDM Temp: 24.5  TotPt:    20  NoEcho:     0"), std::string::npos) << log;
 
-    EXPECT_EQ(convertRawFileToQrlFile(rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
+    EXPECT_EQ(convertRawFileToQrlFile(testing_support::twoWorkers(), rawPath.c_str(), gridPath.c_str(), kConverterFlags, 0, kGamma, nullptr, 0,
                                       nullptr, nullptr),
               kRawToGridDestinationNotCreated);
     EXPECT_EQ(fileContents(gridPath), streamed);
-    EXPECT_EQ(convertRawFileToQrlFile(dir.file("missing.q4r").c_str(), dir.file("other.q4s").c_str(),
+    EXPECT_EQ(convertRawFileToQrlFile(testing_support::twoWorkers(), dir.file("missing.q4r").c_str(), dir.file("other.q4s").c_str(),
                                       kConverterFlags, 0, kGamma, nullptr, 0, nullptr, nullptr),
               kRawToGridSourceNotOpened);
     EXPECT_FALSE(QLSFileStream::exists(dir.file("other.q4s").c_str()));

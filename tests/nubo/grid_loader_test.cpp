@@ -5,6 +5,7 @@
 #include "platform/little_endian.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ protected:
 
     testing_support::TempDir dir;
     std::string path = dir.file("station.q4s");
-    TGridLoader loader;
+    TGridLoader loader{testing_support::twoWorkers()};
 };
 
 TEST_F(GridLoaderTest, LoadsColumnBlocksIntoRowsWithBoundsOverValidPoints)
@@ -159,11 +160,12 @@ TEST_F(GridLoaderTest, LoadsGroupsOfColumnsOnEveryThreadCount)
             valid += points.back().intensity != 0;
         }
     writeGrid(gridFileBytes(gridHeader(kColumns, kRows), points));
-    for (const char* threads : {"1", "2"}) {
+    for (const int threads : {1, 2}) {
         SCOPED_TRACE(threads);
-        const testing_support::ScopedVariable variable("QRL_THREADS", threads);
-        ASSERT_EQ(loader.Open(path.c_str(), nullptr), S_OK);
-        const TLoadedGrid& grid = *loader.Grid();
+        platform::Workers workers(threads);
+        TGridLoader threaded{workers};
+        ASSERT_EQ(threaded.Open(path.c_str(), nullptr), S_OK);
+        const TLoadedGrid& grid = *threaded.Grid();
         size_t misplaced = 0;
         for (uint32_t r = 0; r < kRows; ++r)
             for (uint32_t c = 0; c < kColumns; ++c) {

@@ -5,6 +5,7 @@
 #include "export_test_grid.h"
 #include "platform/little_endian.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ protected:
     LasBytes exportGrid(const TLoadedGrid& grid, const TColouredGrid* colours, const TLasExportOptions& options,
                         const TTiltCompensator& tilt = TTiltCompensator())
     {
-        EXPECT_EQ(nuboExportLas(grid, colours, tilt, options, path, nullptr), S_OK);
+        EXPECT_EQ(nuboExportLas(testing_support::twoWorkers(), grid, colours, tilt, options, path, nullptr), S_OK);
         return LasBytes{readText(path)};
     }
 
@@ -208,7 +209,7 @@ TEST_F(LasExportTest, ProgressPerRowAndStopLeavesTheEarlierFileAsItWas)
     const TTiltCompensator tilt;
     ProgressLog log;
     const NuboProgressCBDef range = log.range(80, 100);
-    ASSERT_EQ(nuboExportLas(smallGrid(), nullptr, tilt, {}, path, &range), S_OK);
+    ASSERT_EQ(nuboExportLas(testing_support::twoWorkers(), smallGrid(), nullptr, tilt, {}, path, &range), S_OK);
     EXPECT_EQ(log.values, (std::vector<int32_t>{90, 100}));
     const std::string earlier = readText(path);
 
@@ -217,7 +218,7 @@ TEST_F(LasExportTest, ProgressPerRowAndStopLeavesTheEarlierFileAsItWas)
         stopping.stopAt = stopAt;
         const NuboProgressCBDef stoppingRange = stopping.range(0, 100);
         // A different export (grey colour), so that a replaced file would show.
-        EXPECT_EQ(nuboExportLas(smallGrid(), nullptr, tilt, {false, true, false}, path, &stoppingRange),
+        EXPECT_EQ(nuboExportLas(testing_support::twoWorkers(), smallGrid(), nullptr, tilt, {false, true, false}, path, &stoppingRange),
                   QRLNUBO_ABORTED);
         EXPECT_EQ(readText(path), earlier) << stopAt;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
@@ -228,9 +229,9 @@ TEST_F(LasExportTest, ReplacesAnExistingFileAndFailsWhereNoneCanBeCreated)
 {
     const TTiltCompensator tilt;
     std::ofstream(path) << std::string(1000, 'x');
-    ASSERT_EQ(nuboExportLas(smallGrid(), nullptr, tilt, {}, path, nullptr), S_OK);
+    ASSERT_EQ(nuboExportLas(testing_support::twoWorkers(), smallGrid(), nullptr, tilt, {}, path, nullptr), S_OK);
     EXPECT_EQ(readText(path).size(), 284u + 3 * 20);
-    EXPECT_EQ(nuboExportLas(smallGrid(), nullptr, tilt, {}, dir.file("missing/st01.las"), nullptr), E_FAIL);
+    EXPECT_EQ(nuboExportLas(testing_support::twoWorkers(), smallGrid(), nullptr, tilt, {}, dir.file("missing/st01.las"), nullptr), E_FAIL);
 }
 
 } // namespace

@@ -170,8 +170,9 @@ protected:
 // no chunk, as the format writes it), so laz-rs alone reads those.
 void expectSameCloud(const std::string& summary, size_t points)
 {
-    if (points > 0)
+    if (points > 0) {
         EXPECT_NE(summary.find("\"lazPerf\":{\"mismatches\":0,\"firstMismatch\":-1}"), std::string::npos);
+    }
     EXPECT_NE(summary.find("\"lazRs\":{\"mismatches\":0,\"firstMismatch\":-1}"), std::string::npos);
     EXPECT_NE(summary.find("\"headerFieldsEqual\":8,"), std::string::npos);
     EXPECT_NE(summary.find("\"compressionBit\":true,\"formatEqual\":true"), std::string::npos);

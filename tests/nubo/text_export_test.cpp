@@ -4,6 +4,7 @@
 
 #include "export_test_grid.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST_F(TextExportTest, LinesOfEachFormat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(nuboExportText(c.grid, c.colours, c.tilt, c.format, c.applyTilt, path, nullptr), S_OK);
+        ASSERT_EQ(nuboExportText(testing_support::twoWorkers(), c.grid, c.colours, c.tilt, c.format, c.applyTilt, path, nullptr), S_OK);
         EXPECT_EQ(readText(path), c.text);
     }
 }
@@ -131,12 +132,12 @@ TEST_F(TextExportTest, ProgressPerRowForListsAndPerColumnForPtx)
     const TTiltCompensator tilt;
     ProgressLog rows;
     const NuboProgressCBDef rowRange = rows.range(80, 100);
-    ASSERT_EQ(nuboExportText(ptxGrid(), nullptr, tilt, kTextXyz, false, path, &rowRange), S_OK);
+    ASSERT_EQ(nuboExportText(testing_support::twoWorkers(), ptxGrid(), nullptr, tilt, kTextXyz, false, path, &rowRange), S_OK);
     EXPECT_EQ(rows.values, (std::vector<int32_t>{86, 93, 100}));
 
     ProgressLog columns;
     const NuboProgressCBDef columnRange = columns.range(80, 100);
-    ASSERT_EQ(nuboExportText(ptxGrid(), nullptr, tilt, kTextPtx, false, path, &columnRange), S_OK);
+    ASSERT_EQ(nuboExportText(testing_support::twoWorkers(), ptxGrid(), nullptr, tilt, kTextPtx, false, path, &columnRange), S_OK);
     EXPECT_EQ(columns.values, (std::vector<int32_t>{90, 100}));
 }
 
@@ -148,7 +149,7 @@ TEST_F(TextExportTest, StopAskedByProgressDeletesThePartialFile)
             ProgressLog log;
             log.stopAt = stopAt;
             const NuboProgressCBDef range = log.range(0, 100);
-            EXPECT_EQ(nuboExportText(ptxGrid(), nullptr, tilt, format, false, path, &range), QRLNUBO_ABORTED);
+            EXPECT_EQ(nuboExportText(testing_support::twoWorkers(), ptxGrid(), nullptr, tilt, format, false, path, &range), QRLNUBO_ABORTED);
             EXPECT_EQ(log.values.size(), stopAt);
             EXPECT_FALSE(fileExists(path)) << format << " stopped at call " << stopAt;
         }
@@ -160,17 +161,17 @@ TEST_F(TextExportTest, ReplacesAnExistingFileAndFailsWhereNoneCanBeCreated)
     const TTiltCompensator tilt;
     std::ofstream(path) << "an older and much longer export than the one that replaces it\r\n";
     const TLoadedGrid one = makeGrid(1, 1, {{1, 2, 3, 4, 0}});
-    ASSERT_EQ(nuboExportText(one, nullptr, tilt, kTextXyz, false, path, nullptr), S_OK);
+    ASSERT_EQ(nuboExportText(testing_support::twoWorkers(), one, nullptr, tilt, kTextXyz, false, path, nullptr), S_OK);
     EXPECT_EQ(readText(path), "0.000100 0.000200 0.000300\r\n");
 
-    EXPECT_EQ(nuboExportText(one, nullptr, tilt, kTextXyz, false, dir.file("missing/st01.xyz"), nullptr), E_FAIL);
+    EXPECT_EQ(nuboExportText(testing_support::twoWorkers(), one, nullptr, tilt, kTextXyz, false, dir.file("missing/st01.xyz"), nullptr), E_FAIL);
 }
 
 TEST_F(TextExportTest, UnknownFormatWritesNothing)
 {
     const TTiltCompensator tilt;
     for (int32_t format : {3, 31, 33, -1}) {
-        EXPECT_EQ(nuboExportText(rowGrid(), nullptr, tilt, format, false, path, nullptr), E_INVALIDARG) << format;
+        EXPECT_EQ(nuboExportText(testing_support::twoWorkers(), rowGrid(), nullptr, tilt, format, false, path, nullptr), E_INVALIDARG) << format;
         EXPECT_FALSE(fileExists(path)) << format;
     }
 }

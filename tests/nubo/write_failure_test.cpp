@@ -5,6 +5,7 @@
 #include "nubo/text_export.h"
 
 #include "export_test_grid.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ std::string textOutput(int32_t format, uint64_t limit, int& error)
     const TTiltCompensator tilt;
     MemorySink sink(limit);
     BufferedWriter writer(sink, kSmallBuffer);
-    EXPECT_TRUE(nuboWriteText(writer, grid, nullptr, tilt, format, false, nullptr));
+    EXPECT_TRUE(nuboWriteText(testing_support::twoWorkers(), writer, grid, nullptr, tilt, format, false, nullptr));
     error = writer.error();
     return sink.bytes();
 }

@@ -8,6 +8,7 @@
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/text_files.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ protected:
         const std::string rawPath = dir.file("st01.q4r");
         ASSERT_EQ(q4sim::writeRawScanFile(scan, rawPath.c_str()), q4sim::kWritten);
         // The converter's grid settings: equalized intensities, gamma 2.2.
-        ASSERT_EQ(convertRawFileToQrlFile(rawPath.c_str(), gridPath.c_str(), 0x88, 0, 2.2, nullptr, 0, nullptr,
+        ASSERT_EQ(convertRawFileToQrlFile(testing_support::twoWorkers(), rawPath.c_str(), gridPath.c_str(), 0x88, 0, 2.2, nullptr, 0, nullptr,
                                           nullptr),
                   0);
         cloud = newPointCloud();

@@ -134,24 +134,21 @@ TEST_F(LazExport, SameFileOnOneAndTwoThreads)
 {
     const StationFolder station(demoLikeStation());
     ASSERT_EQ(station.failure(), "");
-    PointCloudPtr cloud = openStation(station);
-    ASSERT_TRUE(cloud);
-    StructuredExportPtr exporter = structuredExport(cloud.get());
-    ASSERT_TRUE(exporter);
+    // A library object takes its thread count when it is made, so each count gets its own.
+    const auto exportWith = [&](const char* threads, const std::string& out) {
+        const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+        PointCloudPtr cloud = openStation(station);
+        ASSERT_TRUE(cloud);
+        StructuredExportPtr exporter = structuredExport(cloud.get());
+        ASSERT_TRUE(exporter);
+        std::filesystem::create_directory(out);
+        const std::u16string folder = utf16(out);
+        const QrlPointCloudToLASParams params{1, 0, 1, folder.c_str(), nullptr};
+        ASSERT_EQ(exporter->ExportPointCloudFile_Normal_AsLAZ(&params), S_OK);
+    };
     const std::string out1 = station.file("one"), out2 = station.file("two");
-    std::filesystem::create_directory(out1);
-    std::filesystem::create_directory(out2);
-    const std::u16string folder1 = utf16(out1), folder2 = utf16(out2);
-    {
-        const testing_support::ScopedVariable threads("QRL_THREADS", "1");
-        const QrlPointCloudToLASParams params{1, 0, 1, folder1.c_str(), nullptr};
-        ASSERT_EQ(exporter->ExportPointCloudFile_Normal_AsLAZ(&params), S_OK);
-    }
-    {
-        const testing_support::ScopedVariable threads("QRL_THREADS", "2");
-        const QrlPointCloudToLASParams params{1, 0, 1, folder2.c_str(), nullptr};
-        ASSERT_EQ(exporter->ExportPointCloudFile_Normal_AsLAZ(&params), S_OK);
-    }
+    exportWith("1", out1);
+    exportWith("2", out2);
     const std::string one = readText(out1 + "/st01.laz");
     EXPECT_GT(one.size(), 1000u);
     EXPECT_TRUE(one == readText(out2 + "/st01.laz"));

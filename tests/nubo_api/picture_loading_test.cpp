@@ -216,10 +216,11 @@ TEST_F(PictureLoading, RefusesWithoutGridAndReleasesEverythingOnABadPicture)
 TEST_F(PictureLoading, ABadPictureIsTheLastReportedOnEveryThreadCount)
 {
     std::ofstream(station.pictures('D')[0].path, std::ios::trunc) << "no picture";
-    openStation();
     for (const char* threads : {"1", "2"}) {
         SCOPED_TRACE(threads);
+        // The object takes its thread count from QRL_THREADS when it is made.
         const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+        openStation();
         ProgressLog log;
         EXPECT_EQ(autoLoad(&log), E_FAIL);
         EXPECT_EQ(log.values, (std::vector<int>{0, 0, 16, 33, 33, 49}));

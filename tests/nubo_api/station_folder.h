@@ -8,6 +8,7 @@
 #include "grid/raw_to_grid.h"
 #include "platform/picture_files.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/calibration_writer.h"
 #include "tools/q4sim/lib/camera_model.h"
 #include "tools/q4sim/lib/picture_writer.h"
@@ -100,7 +101,7 @@ private:
         }
         gridPath_ = dir_.file(settings_.name + ".q4s");
         // The converter's grid settings: equalized intensities, gamma 2.2.
-        if (convertRawFileToQrlFile(dir_.file(settings_.name + ".q4r").c_str(), gridPath_.c_str(), 0x88, 0, 2.2,
+        if (convertRawFileToQrlFile(testing_support::twoWorkers(), dir_.file(settings_.name + ".q4r").c_str(), gridPath_.c_str(), 0x88, 0, 2.2,
                                     nullptr, 0, nullptr, nullptr) != 0)
             return fail("grid not converted");
         if (settings_.pictures.perCamera <= 0)

@@ -6,6 +6,7 @@
 #include "core/qls_file_stream.h"
 #include "grid/raw_to_grid.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/station_writer.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ protected:
         for (int i = 0; archive.GetFileName(i) != nullptr; ++i)
             ASSERT_EQ(archive.CopyTo(i, dir.file(archive.GetFileName(i)).c_str()), 0) << archive.GetFileName(i);
         // The converter's grid settings: equalized intensities, gamma 2.2.
-        ASSERT_EQ(convertRawFileToQrlFile(dir.file("st01.q4r").c_str(), gridPath.c_str(), 0x88, 0, 2.2, nullptr, 0,
+        ASSERT_EQ(convertRawFileToQrlFile(testing_support::twoWorkers(), dir.file("st01.q4r").c_str(), gridPath.c_str(), 0x88, 0, 2.2, nullptr, 0,
                                           nullptr, nullptr),
                   0);
     }

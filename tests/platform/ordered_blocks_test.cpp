@@ -2,7 +2,7 @@
 // a refused write and a stop request end the work where they happen.
 #include "platform/ordered_blocks.h"
 
-#include "support/scoped_variable.h"
+#include "platform/workers.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ struct BlocksRun {
 };
 
 // Writes are refused from the refuseAt-th on; proceed stops before the group that holds stopAt.
-BlocksRun run(size_t count, size_t refuseAt = SIZE_MAX, size_t stopAt = SIZE_MAX)
+BlocksRun run(int threads, size_t count, size_t refuseAt = SIZE_MAX, size_t stopAt = SIZE_MAX)
 {
     BlocksRun result;
     std::mutex proceedThread;
@@ -73,17 +73,17 @@ BlocksRun run(size_t count, size_t refuseAt = SIZE_MAX, size_t stopAt = SIZE_MAX
         result.groups.emplace_back(first, end);
         return stopAt >= end || stopAt < first;
     };
-    result.end = platform::writeBlocksInOrder(blocks);
+    platform::Workers workers(threads);
+    result.end = platform::writeBlocksInOrder(workers, blocks);
     return result;
 }
 
 TEST(OrderedBlocks, TextIsInBlockOrderAndGroupsCoverEveryBlockOnce)
 {
-    for (const char* threads : {"1", "2", "5"}) {
-        const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+    for (const int threads : {1, 2, 5}) {
         for (size_t count : {size_t{0}, size_t{1}, size_t{3}, size_t{97}}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, " << count << " blocks");
-            const BlocksRun result = run(count);
+            const BlocksRun result = run(threads, count);
             EXPECT_EQ(result.end, BlocksEnd::written);
             EXPECT_EQ(result.text, expectedText(count));
             EXPECT_EQ(result.writes, count);
@@ -100,11 +100,10 @@ TEST(OrderedBlocks, TextIsInBlockOrderAndGroupsCoverEveryBlockOnce)
 
 TEST(OrderedBlocks, ARefusedWriteEndsTheWorkWithoutLaterWrites)
 {
-    for (const char* threads : {"1", "2"}) {
-        const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+    for (const int threads : {1, 2}) {
         for (size_t refuseAt : {size_t{0}, size_t{5}, size_t{39}}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, refused at " << refuseAt);
-            const BlocksRun result = run(40, refuseAt);
+            const BlocksRun result = run(threads, 40, refuseAt);
             EXPECT_EQ(result.end, BlocksEnd::writeFailed);
             EXPECT_EQ(result.writes, refuseAt + 1);
             EXPECT_EQ(result.text, expectedText(refuseAt));
@@ -114,11 +113,10 @@ TEST(OrderedBlocks, ARefusedWriteEndsTheWorkWithoutLaterWrites)
 
 TEST(OrderedBlocks, AStopRequestEndsTheWorkBeforeItsGroup)
 {
-    for (const char* threads : {"1", "2"}) {
-        const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+    for (const int threads : {1, 2}) {
         for (size_t stopAt : {size_t{0}, size_t{20}}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, stop at " << stopAt);
-            const BlocksRun result = run(40, SIZE_MAX, stopAt);
+            const BlocksRun result = run(threads, 40, SIZE_MAX, stopAt);
             EXPECT_EQ(result.end, BlocksEnd::stopped);
             ASSERT_FALSE(result.groups.empty());
             const size_t stoppedGroup = result.groups.back().first;

@@ -53,8 +53,9 @@ TEST(PendingOutput, CommitMovesTheFinishedFileIntoPlace)
         ASSERT_EQ(output.commit(c.replace), 0);
         EXPECT_EQ(readText(target), "new");
         EXPECT_EQ(readText(dir.file("scan.bak")), "older");
-        if (c.backup)
+        if (c.backup) {
             EXPECT_EQ(readText(dir.file(c.backup)), "old");
+        }
         // The output, the older ".bak" and the new backup; no temporary left.
         EXPECT_EQ(filesIn(dir.path()), c.backup ? 3u : 2u);
     }

@@ -6,6 +6,7 @@
 #include "raw/raw_file_reader.h"
 #include "support/q4sim_command.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(CommandLine, WritesARawScan)
     ASSERT_EQ(r.status, 0) << r.err;
     QLSFileStream file;
     ASSERT_EQ(file.Open(raw.c_str(), QLSFileStream::ofRead), 0);
-    QLSRawFileReader reader(&file);
+    QLSRawFileReader reader(testing_support::twoWorkers(), &file);
     EXPECT_EQ(reader.Read(false), 0);
     __QLSRawFileDescriptor d;
     reader.GetDescriptor(d);

@@ -3,6 +3,7 @@
 #include "raw/raw_file_reader.h"
 #include "core/qls_memory_stream.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST_P(RawRoundTrip, PointsLieOnTheSurfacesTheyWereCastAt)
     ASSERT_EQ(writeRawScan(model, stream), kWritten);
     ASSERT_EQ(stream.GetSize(), rawScanSize(settings));
     ASSERT_EQ(stream.SetPosition(0), 0);
-    CollectingReader reader(&stream);
+    CollectingReader reader(testing_support::twoWorkers(), &stream);
     // The equalization pass finds the lowest vertical start, which tells the passes apart.
     reader.SetFlags(QLSRawFileReader::rfEqualize);
     ASSERT_EQ(reader.Read(false), 0);
@@ -171,7 +172,7 @@ TEST(RawRoundTrip, DescriptorFieldsComeBackAsWritten)
     QLSMemoryStream stream;
     ASSERT_EQ(writeRawScan(model, stream), kWritten);
     stream.SetPosition(0);
-    CollectingReader reader(&stream);
+    CollectingReader reader(testing_support::twoWorkers(), &stream);
     ASSERT_EQ(reader.Read(false), 0);
     const __QLSRawFileDescriptor& d = reader.descriptor;
     EXPECT_EQ(d.scanMode, 6);

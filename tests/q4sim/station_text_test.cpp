@@ -5,6 +5,7 @@
 #include "core/qls_memory_stream.h"
 #include "raw/raw_text_export.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 #include "tools/q4sim/lib/scan_model.h"
 #include "tools/q4sim/lib/station_writer.h"
@@ -45,7 +46,7 @@ TEST(StationText, EveryExportedPointLiesOnTheRoomsSurfaces)
 
     // The converter's X,Y,Z,I settings: equalized, gamma-corrected intensities.
     QLSMemoryStream text;
-    ASSERT_EQ(convertRawFileToAscFile(archive.GetStream(rawEntry), &text, 0x88, 2.2, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(convertRawFileToAscFile(testing_support::twoWorkers(), archive.GetStream(rawEntry), &text, 0x88, 2.2, nullptr, 0, nullptr), 0);
 
     const ScanModel model(station.scan);
     int valid = 0;

@@ -6,6 +6,7 @@
 #include "raw/raw_file_reader.h"
 #include "support/failing_stream.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 #include "tools/q4sim/lib/station_writer.h"
 
@@ -115,7 +116,7 @@ TEST(StationWriter, ArchiveHoldsTheRawScanAndItsSideFiles)
     EXPECT_NE(entryText(archive, 2).find("Room 24000 x 18000 x 8000 mm"), std::string::npos);
 
     // The raw scan entry reads straight from the archive.
-    QLSRawFileReader reader(archive.GetStream(0));
+    QLSRawFileReader reader(testing_support::twoWorkers(), archive.GetStream(0));
     archive.GetStream(0)->SetPosition(0);
     EXPECT_EQ(reader.Read(false), 0);
 }

@@ -5,7 +5,6 @@
 
 #include "raw_scan_bytes.h"
 #include "support/failing_stream.h"
-#include "support/scoped_variable.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +33,7 @@ std::string hex(double value)
 // Every callback and observer call as a line, measures with their exact values.
 class TracingReader : public QLSRawFileReader, public QLSRawFileReaderObserver {
 public:
-    explicit TracingReader(QLSStream* stream) : QLSRawFileReader(stream) { observer = this; }
+    TracingReader(platform::Workers& workers, QLSStream* stream) : QLSRawFileReader(workers, stream) { observer = this; }
 
     bool OnColumnHeaderRead(const __QLSRawFileColumnHeader& header) override
     {
@@ -137,11 +136,11 @@ struct Outcome {
     std::vector<std::string> trace;
 };
 
-Outcome readOn(const char* threads, const std::string& bytes, uint32_t flags, const Ending& ending)
+Outcome readOn(int threads, const std::string& bytes, uint32_t flags, const Ending& ending)
 {
-    const testing_support::ScopedVariable variable("QRL_THREADS", threads);
+    platform::Workers workers(threads);
     const auto stream = raw_test::memoryStreamOf(ending.cutAt != 0 ? bytes.substr(0, ending.cutAt) : bytes);
-    TracingReader reader(stream.get());
+    TracingReader reader(workers, stream.get());
     reader.SetFlags(flags);
     reader.gammaExponent = 1 / 2.2;
     reader.cancelAtCall = ending.cancelAtCall;
@@ -185,8 +184,8 @@ TEST(RawColumnBatch, OneAndTwoThreadsGiveTheSameCallbacksValuesAndResults)
         };
         for (const Ending& ending : endings) {
             SCOPED_TRACE(ending.what);
-            const Outcome one = readOn("1", bytes, scan.flags, ending);
-            const Outcome two = readOn("2", bytes, scan.flags, ending);
+            const Outcome one = readOn(1, bytes, scan.flags, ending);
+            const Outcome two = readOn(2, bytes, scan.flags, ending);
             EXPECT_EQ(one.result, two.result);
             EXPECT_EQ(one.convertedColumns, two.convertedColumns);
             EXPECT_EQ(one.flagMismatches, 0);
@@ -202,7 +201,7 @@ TEST(RawColumnBatch, AReadEndsWhereAColumnByColumnReadWould)
 {
     const uint32_t flags = QLSRawFileReader::rfGamma;
     const std::string bytes = scanBytes(14, 4);
-    const Outcome whole = readOn("2", bytes, flags, {"whole", 0, 0, 0});
+    const Outcome whole = readOn(2, bytes, flags, {"whole", 0, 0, 0});
     ASSERT_EQ(whole.result, 0);
     ASSERT_EQ(whole.convertedColumns, kColumns);
     EXPECT_EQ(whole.trace.back(), "end");
@@ -216,20 +215,20 @@ TEST(RawColumnBatch, AReadEndsWhereAColumnByColumnReadWould)
         SCOPED_TRACE(column);
         const std::string progress = "progress 3 " + std::to_string(column) + "/" + std::to_string(kColumns);
 
-        const Outcome stopped = readOn("2", bytes, flags, {"stopped", 0, 0, column + 1});
+        const Outcome stopped = readOn(2, bytes, flags, {"stopped", 0, 0, column + 1});
         EXPECT_EQ(stopped.result, kRawReadOutputFailed);
         EXPECT_EQ(stopped.convertedColumns, column + 1);
         EXPECT_TRUE(isPrefixOfWhole(stopped));
         EXPECT_EQ(stopped.trace.back(), "phase 7>4");
 
-        const Outcome headerCut = readOn("2", bytes, flags, {"header cut", columnOffset(bytes, 14, column) + 5, 0, 0});
+        const Outcome headerCut = readOn(2, bytes, flags, {"header cut", columnOffset(bytes, 14, column) + 5, 0, 0});
         EXPECT_EQ(headerCut.result, kRawReadColumnHeader);
         EXPECT_EQ(headerCut.convertedColumns, column);
         EXPECT_TRUE(isPrefixOfWhole(headerCut));
         EXPECT_EQ(headerCut.trace.back(), progress);
 
         const size_t pointsAt = columnOffset(bytes, 14, column) + rawColumnHeaderFileSize(14) + 8;
-        const Outcome pointsCut = readOn("2", bytes, flags, {"points cut", pointsAt, 0, 0});
+        const Outcome pointsCut = readOn(2, bytes, flags, {"points cut", pointsAt, 0, 0});
         EXPECT_EQ(pointsCut.result, kRawReadColumnPoints);
         EXPECT_EQ(pointsCut.convertedColumns, column);
         EXPECT_TRUE(isPrefixOfWhole(pointsCut));
@@ -238,7 +237,7 @@ TEST(RawColumnBatch, AReadEndsWhereAColumnByColumnReadWould)
         // The column's progress call answers false.
         const auto call = std::count_if(whole.trace.begin(), std::find(whole.trace.begin(), whole.trace.end(), progress),
                                         [](const std::string& line) { return line.rfind("progress", 0) == 0; });
-        const Outcome cancelled = readOn("2", bytes, flags, {"cancelled", 0, int(call) + 1, 0});
+        const Outcome cancelled = readOn(2, bytes, flags, {"cancelled", 0, int(call) + 1, 0});
         EXPECT_EQ(cancelled.result, kRawReadCancelled);
         EXPECT_EQ(cancelled.convertedColumns, column);
         EXPECT_TRUE(isPrefixOfWhole(cancelled));

@@ -5,6 +5,7 @@
 
 #include "raw_scan_bytes.h"
 #include "support/failing_stream.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ TEST_F(RawReaderTest, HeaderOnlyReadStopsAfterTheInstrumentBlock)
     const auto stream = memoryStreamOf(rawScanBytes(scan));
     std::vector<std::string> trace;
     RecordingObserver observer(&trace);
-    RecordingReader reader(stream.get());
+    RecordingReader reader(testing_support::twoWorkers(), stream.get());
     reader.trace = &trace;
     reader.observer = &observer;
     reader.SetFlags(QLSRawFileReader::rfClearGps);
@@ -171,7 +172,7 @@ TEST_F(RawReaderTest, FullReadCallsBackInItsFixedOrder)
     const auto stream = memoryStreamOf(rawScanBytes(smallScan()));
     std::vector<std::string> trace;
     RecordingObserver observer(&trace);
-    RecordingReader reader(stream.get());
+    RecordingReader reader(testing_support::twoWorkers(), stream.get());
     reader.trace = &trace;
     reader.observer = &observer;
 
@@ -244,7 +245,7 @@ TEST_F(RawReaderTest, EachBrokenScanFailsWithItsCode)
         if (c.cutAt != 0)
             bytes.resize(c.cutAt);
         const auto stream = memoryStreamOf(bytes);
-        QLSRawFileReader reader(stream.get());
+        QLSRawFileReader reader(testing_support::twoWorkers(), stream.get());
         reader.SetFlags(c.flags);
         EXPECT_EQ(reader.Read(false), c.expected);
     }
@@ -254,10 +255,10 @@ TEST_F(RawReaderTest, FailingStreamAndMissingStreamAreRefused)
 {
     testing_support::FailingStream stream(0, rawScanBytes(smallScan()));
     stream.failReadsAfter(kV13Instrument + 16, testing_support::FailingStream::Failure::Error);
-    QLSRawFileReader reader(&stream);
+    QLSRawFileReader reader(testing_support::twoWorkers(), &stream);
     EXPECT_EQ(reader.Read(false), kRawReadInstrumentData);
 
-    QLSRawFileReader noStream(nullptr);
+    QLSRawFileReader noStream(testing_support::twoWorkers(), nullptr);
     EXPECT_EQ(noStream.Read(false), kRawReadNoStream);
 }
 
@@ -275,7 +276,7 @@ TEST_F(RawReaderTest, ColumnWithoutMagicIsPassedOverWhole)
         const auto stream = memoryStreamOf(rawScanBytes(scan));
         std::vector<std::string> trace;
         RecordingObserver observer(&trace);
-        RecordingReader reader(stream.get());
+        RecordingReader reader(testing_support::twoWorkers(), stream.get());
         reader.observer = &observer;
         reader.SetFlags(flags);
 
@@ -303,7 +304,7 @@ TEST_F(RawReaderTest, ReverseOrderDeliversLastColumnFirstAndEndsAfterTheColumns)
         scan.columns[2].horizontalAngle = 2000000;
         const std::string bytes = rawScanBytes(scan);
         const auto stream = memoryStreamOf(bytes + "trailing bytes");
-        RecordingReader reader(stream.get());
+        RecordingReader reader(testing_support::twoWorkers(), stream.get());
         reader.SetFlags(QLSRawFileReader::rfReverseColumns);
 
         ASSERT_EQ(reader.Read(false), 0);
@@ -322,7 +323,7 @@ TEST_F(RawReaderTest, ObserverRefusingItsFirstProgressStopsBeforeAnyCallback)
     std::vector<std::string> trace;
     RecordingObserver observer(&trace);
     observer.cancelAtCall = 1;
-    RecordingReader reader(stream.get());
+    RecordingReader reader(testing_support::twoWorkers(), stream.get());
     reader.trace = &trace;
     reader.observer = &observer;
 
@@ -335,7 +336,7 @@ TEST_F(RawReaderTest, PulseWidthIntensityIgnoresScalingAndEqualization)
     const auto stream = memoryStreamOf(rawScanBytes(smallScan()));
     std::vector<std::string> trace;
     RecordingObserver observer(&trace);
-    RecordingReader reader(stream.get());
+    RecordingReader reader(testing_support::twoWorkers(), stream.get());
     reader.trace = &trace;
     reader.observer = &observer;
     reader.SetFlags(QLSRawFileReader::rfPulseWidthIntensity | QLSRawFileReader::rfScale255 |
@@ -362,7 +363,7 @@ TEST_F(RawReaderTest, EqualizationOverOneBinStretchesThatBin)
     const auto stream = memoryStreamOf(rawScanBytes(scan));
     QLSMemoryStream log;
     RecordingObserver observer;
-    RecordingReader reader(stream.get());
+    RecordingReader reader(testing_support::twoWorkers(), stream.get());
     reader.observer = &observer;
     reader.temperatureLog = &log;
     reader.pulseWidthOverride.use = true;
@@ -417,7 +418,7 @@ TEST_F(RawReaderTest, GammaAndScalingShapeTheReflectance)
         column.points = {{1500000, 10000}};
         scan.columns = {column};
         const auto stream = memoryStreamOf(rawScanBytes(scan));
-        RecordingReader reader(stream.get());
+        RecordingReader reader(testing_support::twoWorkers(), stream.get());
         reader.SetFlags(c.flags | QLSRawFileReader::rfFixedReflectance);
         reader.gammaExponent = c.member;
         ASSERT_EQ(reader.Read(false), 0);
@@ -451,7 +452,7 @@ TEST_F(RawReaderTest, PreviewTakesEveryFourthPointOfEveryKthColumn)
         column.points.assign(size_t(c.points), kValid10m);
         scan.columns.assign(size_t(c.columns), column);
         const auto stream = memoryStreamOf(rawScanBytes(scan));
-        QLSRawFileReader reader(stream.get());
+        QLSRawFileReader reader(testing_support::twoWorkers(), stream.get());
         __QLSRawFilePreview preview;
         ASSERT_EQ(reader.ReadPreview(preview), 0);
         EXPECT_EQ(preview.width, c.width);
@@ -474,7 +475,7 @@ TEST_F(RawReaderTest, PreviewPixelsAreGreyReflectances)
     scan.columns[0].points[4].distance = 30000;
     scan.columns[4].points[4].distance = kRawDistanceNone;
     const auto stream = memoryStreamOf(rawScanBytes(scan));
-    QLSRawFileReader reader(stream.get());
+    QLSRawFileReader reader(testing_support::twoWorkers(), stream.get());
     reader.SetFlags(QLSRawFileReader::rfFixedReflectance);
     __QLSRawFilePreview preview;
 
@@ -487,7 +488,7 @@ TEST_F(RawReaderTest, PreviewPixelsAreGreyReflectances)
     // Counts that promise more column records than the stream holds allocate nothing.
     scan.columnCount = 100000;
     const auto shortStream = memoryStreamOf(rawScanBytes(scan));
-    QLSRawFileReader shortReader(shortStream.get());
+    QLSRawFileReader shortReader(testing_support::twoWorkers(), shortStream.get());
     EXPECT_EQ(shortReader.ReadPreview(preview), kRawReadPreviewBeyondEnd);
     EXPECT_EQ(preview.pixels, nullptr);
 }
@@ -504,7 +505,7 @@ TEST_F(RawReaderTest, MeasureBeforeVersion14TurnsWithTheHeadAndItsOpticalCentre)
     column.points = {{100000, 20000}};
     scan.columns = {column};
     const auto stream = memoryStreamOf(rawScanBytes(scan));
-    RecordingReader reader(stream.get());
+    RecordingReader reader(testing_support::twoWorkers(), stream.get());
     reader.SetFlags(QLSRawFileReader::rfClearTilt);
 
     ASSERT_EQ(reader.Read(false), 0);
@@ -550,7 +551,7 @@ TEST_F(RawReaderTest, PassesComeFromTheVerticalStartAboveTheLowest)
             scan.columns.push_back(column);
         }
         const auto stream = memoryStreamOf(rawScanBytes(scan));
-        RecordingReader reader(stream.get());
+        RecordingReader reader(testing_support::twoWorkers(), stream.get());
         reader.SetFlags(c.flags);
         std::vector<std::string> trace;
         reader.trace = &trace;
@@ -593,7 +594,7 @@ TEST_F(RawReaderTest, ScanMode6ConvertsWithTheCapturedHorizontalAngle)
             scan.columns.push_back(column);
         }
         const auto stream = memoryStreamOf(rawScanBytes(scan));
-        RecordingReader reader(stream.get());
+        RecordingReader reader(testing_support::twoWorkers(), stream.get());
         ASSERT_EQ(reader.Read(false), 0);
         ASSERT_EQ(reader.measures.size(), 5u);
         for (size_t i = 0; i < 5; ++i) {
@@ -624,7 +625,7 @@ TEST_F(RawReaderTest, MeasureWithoutFiniteCoordinatesIsAnInvalidPoint)
             return RecordingReader::OnMeasure(d, h, flags, p, c);
         }
         std::vector<uint32_t> flags_;
-    } reader(stream.get());
+    } reader(testing_support::twoWorkers(), stream.get());
     ASSERT_EQ(reader.Read(false), 0);
     EXPECT_EQ(reader.flags_, (std::vector<uint32_t>{psNoCoordinates, 0}));
     ASSERT_EQ(reader.measures.size(), 1u);
@@ -678,7 +679,7 @@ TEST_F(RawReaderTest, PulseWidthFunctionAndRangesArePutBackAfterEveryKindOfEnd)
         const auto stream = memoryStreamOf(bytes);
         RecordingObserver observer;
         observer.cancelAtCall = c.cancelAtCall;
-        StateProbe reader(stream.get());
+        StateProbe reader(testing_support::twoWorkers(), stream.get());
         reader.observer = &observer;
 
         EXPECT_EQ(reader.Read(c.headerOnly), c.expected);
@@ -703,7 +704,7 @@ TEST_F(RawReaderTest, ReadWithoutAFunctionBeforeLeavesNoneInForce)
     scan.coefficients[0] = -0.002;
     scan.coefficients[1] = 40;
     const auto stream = memoryStreamOf(rawScanBytes(scan));
-    StateProbe reader(stream.get());
+    StateProbe reader(testing_support::twoWorkers(), stream.get());
     ASSERT_EQ(reader.Read(false), 0);
     EXPECT_TRUE(reader.activeDuringRead);
     int order = -1;

@@ -5,6 +5,7 @@
 #include "core/qls_file_stream.h"
 #include "raw_scan_bytes.h"
 #include "support/temp_dir.h"
+#include "support/test_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ namespace {
 // Keeps the lines instead of writing them.
 class LineCatcher : public QLSRawFileToAscii {
 public:
-    LineCatcher() : QLSRawFileToAscii(nullptr) {}
+    LineCatcher() : QLSRawFileToAscii(testing_support::twoWorkers()) {}
     bool OnString(const char* text, int length) override
     {
         lines.emplace_back(text, size_t(length));
@@ -135,7 +136,7 @@ std::string exportOf(const std::string& bytes, uint32_t flags, QrlPWFnCoeffsOver
 {
     const auto source = memoryStreamOf(bytes);
     QLSMemoryStream destination;
-    result = convertRawFileToAscFile(source.get(), &destination, flags, 2.2, nullptr, 0.5, override);
+    result = convertRawFileToAscFile(testing_support::twoWorkers(), source.get(), &destination, flags, 2.2, nullptr, 0.5, override);
     std::string text(size_t(destination.GetSize()), '\0');
     destination.SetPosition(0);
     destination.Read(text.data(), int64_t(text.size()));
@@ -160,7 +161,7 @@ TEST(RawTextExportTest, ExportWritesOneLinePerValidMeasureWithTheReadersValues)
             ASSERT_EQ(result, 0);
 
             const auto source = memoryStreamOf(bytes);
-            MeasureCollector reference(source.get());
+            MeasureCollector reference(testing_support::twoWorkers(), source.get());
             reference.SetFlags(flags);
             reference.gammaExponent = 1 / 2.2;
             reference.verticalAngleCorrection = 0.5;
@@ -183,16 +184,16 @@ TEST(RawTextExportTest, FileFormRefusesAMissingSourceAndAnExistingDestination)
     const std::string destination = folder.file("scan.txt");
     std::ofstream(source, std::ios::binary) << rawScanBytes(exportScan());
 
-    EXPECT_EQ(convertRawFileToAscFile(folder.file("none.q4r").c_str(), destination.c_str(), 0x88, 2.2, nullptr, 0.5,
+    EXPECT_EQ(convertRawFileToAscFile(testing_support::twoWorkers(), folder.file("none.q4r").c_str(), destination.c_str(), 0x88, 2.2, nullptr, 0.5,
                                       nullptr),
               kRawAscSourceNotOpened);
-    ASSERT_EQ(convertRawFileToAscFile(source.c_str(), destination.c_str(), 0x88, 2.2, nullptr, 0.5, nullptr), 0);
+    ASSERT_EQ(convertRawFileToAscFile(testing_support::twoWorkers(), source.c_str(), destination.c_str(), 0x88, 2.2, nullptr, 0.5, nullptr), 0);
     std::stringstream written;
     written << std::ifstream(destination, std::ios::binary).rdbuf();
     int result = -1;
     EXPECT_EQ(written.str(), exportOf(rawScanBytes(exportScan()), 0x88, nullptr, result));
 
-    EXPECT_EQ(convertRawFileToAscFile(source.c_str(), destination.c_str(), 0x88, 2.2, nullptr, 0.5, nullptr),
+    EXPECT_EQ(convertRawFileToAscFile(testing_support::twoWorkers(), source.c_str(), destination.c_str(), 0x88, 2.2, nullptr, 0.5, nullptr),
               kRawAscDestinationNotCreated);
     std::stringstream kept;
     kept << std::ifstream(destination, std::ios::binary).rdbuf();

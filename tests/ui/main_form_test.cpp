@@ -88,6 +88,7 @@ private slots:
             {"rbExportLAS", "LAS", true, true},
             {"rbExportPTX", "PTX", true, true},
             {"rbExportE57", "E57 (structured, with pictures)", true, true},
+            {"rbExportLAZ", "LAZ (compressed LAS)", true, true},
             {"gbOptions", "Options", true, true},
             {"cbIgnoreGPS", "Ignore GPS data", true, true},
             {"cbIgnoreTilt", "Ignore tilt data", true, true},

@@ -1,0 +1,158 @@
+// Pairwise alignment: every plausible coarse start refined, the one whose surfaces meet best kept.
+#include "registration/pair_alignment.h"
+
+#include "registration/coarse_alignment.h"
+#include "registration/fixed_text.h"
+
+#include <Eigen/Eigenvalues>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace registration {
+
+namespace {
+
+// Coarse starts refined per pair: the room's near-symmetries give several good correlations.
+constexpr size_t kStartsRefined = 6;
+constexpr double kStartScoreShare = 0.5;
+// Points measured per start when the starts are compared.
+constexpr size_t kRoughFitPoints = 10000;
+// A second pose scoring at least this share of the best makes the pair ambiguous.
+constexpr double kAmbiguousShare = 0.9;
+
+std::string percent(double share) { return fixedText(share * 100.0, 0) + " %"; }
+
+void describeSpread(const FineAlignment& fine, PairResult& pair)
+{
+    const double nan = std::nan("");
+    const std::vector<int> free = fine.sixDof ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0, 1, 2, 5};
+    Eigen::MatrixXd block(free.size(), free.size());
+    for (size_t i = 0; i < free.size(); ++i)
+        for (size_t j = 0; j < free.size(); ++j)
+            block(Eigen::Index(i), Eigen::Index(j)) = fine.information(free[i], free[j]);
+    // Spreads from the inverse over the determined directions; a free one has none.
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(block);
+    const double largest = eigen.eigenvalues().maxCoeff();
+    Eigen::MatrixXd covariance = Eigen::MatrixXd::Zero(block.rows(), block.cols());
+    for (Eigen::Index k = 0; k < block.rows(); ++k) {
+        if (eigen.eigenvalues()(k) > 1e-9 * largest)
+            covariance += eigen.eigenvectors().col(k) * eigen.eigenvectors().col(k).transpose() / eigen.eigenvalues()(k);
+    }
+    const auto spread = [&](int parameter) {
+        for (const auto& direction : fine.undetermined) {
+            if (std::abs(direction(parameter)) > 0.3)
+                return nan;
+        }
+        const auto at = std::find(free.begin(), free.end(), parameter) - free.begin();
+        return std::sqrt(covariance(at, at));
+    };
+    pair.spread.x = spread(0);
+    pair.spread.y = spread(1);
+    pair.spread.z = spread(2);
+    pair.spread.headingDeg = spread(5) * 180.0 / std::numbers::pi;
+}
+
+std::string undeterminedNote(const FineAlignment& fine)
+{
+    std::string note;
+    for (const auto& direction : fine.undetermined) {
+        const Eigen::Vector3d position = direction.head<3>();
+        note += note.empty() ? "" : "; ";
+        if (position.norm() > 0.5) {
+            const Eigen::Vector3d unit = position.normalized();
+            note += "position along (" + fixedText(unit.x(), 2) + ", " + fixedText(unit.y(), 2) + ", " +
+                    fixedText(unit.z(), 2) + ") not determined by the common surfaces";
+        } else {
+            note += "rotation not determined by the common surfaces";
+        }
+    }
+    return note;
+}
+
+} // namespace
+
+double gpsDistanceM(const GpsFix& a, const GpsFix& b)
+{
+    constexpr double earthRadius = 6371000.0;
+    const double toRadians = std::numbers::pi / 180.0;
+    const double north = (b.latitude - a.latitude) * toRadians * earthRadius;
+    const double east = (b.longitude - a.longitude) * toRadians * earthRadius *
+                        std::cos(0.5 * (a.latitude + b.latitude) * toRadians);
+    return std::hypot(north, east);
+}
+
+PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex, int firstStation, int secondStation)
+{
+    const StationCloud& second = secondIndex.cloud();
+    PairResult pair;
+    pair.first = firstStation;
+    pair.second = secondStation;
+    const StationCloud& target = first.cloud();
+    std::optional<double> gps;
+    if (target.gps && second.gps)
+        gps = gpsDistanceM(*target.gps, *second.gps);
+    const std::vector<CoarseCandidate> starts = coarseCandidates(target, second, gps);
+    if (starts.empty()) {
+        pair.reason = "no common wall directions";
+        return pair;
+    }
+    const bool sixDof = !target.levelled || !second.levelled;
+    // Every plausible start taken through the wide stages; the best two compared.
+    struct Rough {
+        Eigen::Matrix4d pose;
+        PoseFit fit;
+    };
+    std::vector<Rough> roughs;
+    const size_t stride = std::max<size_t>(1, second.points.size() / kRoughFitPoints);
+    for (size_t k = 0; k < starts.size() && k < kStartsRefined; ++k) {
+        if (starts[k].score < kStartScoreShare * starts.front().score)
+            break;
+        Eigen::Matrix4d start = Eigen::Matrix4d::Identity();
+        start.topLeftCorner<3, 3>() = Eigen::AngleAxisd(starts[k].heading, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+        start.topRightCorner<3, 1>() = starts[k].translation;
+        const Eigen::Matrix4d pose = roughAlignment(first, second, start, sixDof);
+        roughs.push_back({pose, measureFit(first, secondIndex, pose, stride)});
+    }
+    std::sort(roughs.begin(), roughs.end(), [](const Rough& a, const Rough& b) { return a.fit.score() > b.fit.score(); });
+    const FineAlignment best = refineAlignment(first, secondIndex, roughs.front().pose, sixDof);
+    // Another pose, clearly elsewhere, that fits about as well: the surfaces cannot tell them apart.
+    const Rough* rival = nullptr;
+    for (size_t k = 1; k < roughs.size() && !rival; ++k) {
+        const Eigen::Matrix4d difference = roughs[k].pose.inverse() * best.relative;
+        const double angle = Eigen::AngleAxisd(Eigen::Matrix3d(difference.topLeftCorner<3, 3>())).angle();
+        if ((difference.topRightCorner<3, 1>().norm() > 0.5 || angle > 2 * std::numbers::pi / 180) &&
+            roughs[k].fit.score() >= kAmbiguousShare * roughs.front().fit.score())
+            rival = &roughs[k];
+    }
+    pair.relative = best.relative;
+    pair.overlap = best.fit.overlap;
+    pair.points = best.points;
+    pair.rmsM = best.rmsM;
+    pair.inliers = best.inliers;
+    pair.information = best.information;
+    describeSpread(best, pair);
+
+    if (best.points == 0 || best.fit.overlap == 0)
+        pair.reason = "no common surfaces";
+    else if (best.fit.overlap < kMinimumOverlap)
+        pair.reason = "overlap " + percent(best.fit.overlap) + " is below " + percent(kMinimumOverlap);
+    else if (best.fit.conflict > kMaximumConflict)
+        pair.reason = percent(best.fit.conflict) + " of the points lie where the other station saw through";
+    else if (rival)
+        pair.reason = "ambiguous: a pose " + fixedText((rival->pose.inverse() * best.relative).topRightCorner<3, 1>().norm(), 2) +
+                      " m and " + fixedText(std::abs(headingOf(rival->pose.inverse() * best.relative)), 1) +
+                      " degrees away fits about as well";
+    else if (best.inliers < kMinimumInliers)
+        pair.reason = "inliers " + percent(best.inliers) + " are below " + percent(kMinimumInliers);
+    else if (best.rmsM > kMaximumRmsM)
+        pair.reason = "residual " + fixedText(best.rmsM, 4) + " m is above " + fixedText(kMaximumRmsM, 3) + " m";
+    else {
+        pair.accepted = true;
+        pair.reason = undeterminedNote(best);
+    }
+    return pair;
+}
+
+} // namespace registration

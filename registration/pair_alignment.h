@@ -1,0 +1,21 @@
+// One pair of stations measured: coarse candidates refined by ICP, the best kept, and the pair
+// accepted or refused with its reason.
+#pragma once
+
+#include "registration/fine_alignment.h"
+
+namespace registration {
+
+// Thresholds a pair must meet to be accepted.
+constexpr double kMinimumOverlap = 0.10;
+constexpr double kMinimumInliers = 0.5;
+constexpr double kMaximumRmsM = 0.02;
+constexpr double kMaximumConflict = 0.05;
+
+// The pair's pose takes the second station into the first's frame.
+PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& second, int firstStation, int secondStation);
+
+// Horizontal distance between two receivers' positions (metres), by the local sphere.
+double gpsDistanceM(const GpsFix& a, const GpsFix& b);
+
+} // namespace registration
