@@ -13,6 +13,8 @@ run=$root/scripts/wine-run.sh
 # output goes to a file, or ctest waits for the server's open descriptors.
 export WINEPREFIX=${WINEPREFIX:-$windows/wine-prefix}
 export WINEDEBUG=-all
+# Wine turns the arguments and file names into UTF-16 with the locale's character set.
+export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 wineserver -p >"$work/wineserver.log" 2>&1
@@ -25,14 +27,17 @@ if ! ctest --test-dir "$windows" --output-on-failure -j "${JOBS:-$(nproc)}"; the
 fi
 
 echo "== the sample station under Wine against Linux"
+source "$root/scripts/sample-station.sh"
 station=$work/sample-station.q4a
-"$linux/q4sim" station --out "$station" --name Station001 --columns 180 --points 100 --passes 2 \
-  --invalid 0.02 --gps 46.5197,6.6323,372 --tilt 0.4,-0.25 --pictures 2 --cameras UD --checker 1 >/dev/null
+"$linux/q4sim" "${sample_station_args[@]}" --out "$station" >/dev/null
 # E57 files carry their time and identifiers; with this set they follow from the station.
 export SOURCE_DATE_EPOCH=1700000000
-formats=(Q4S XYZ XYZI XYZRGB XYZIRGB LAS PTX E57)
+formats=(Q4S XYZ XYZI XYZRGB XYZIRGB LAS PTX E57 LAZ)
 compare() {
-  if diff -r "$1" "$2" >"$work/diff.txt"; then
+  if [[ -z "$(find "$1" -type f)" ]]; then
+    echo "  $3: nothing written"
+    status=1
+  elif diff -r "$1" "$2" >"$work/diff.txt"; then
     echo "  $3: $(find "$1" -type f | wc -l) files, the same bytes"
   else
     echo "  $3: DIFFERENT"
@@ -46,15 +51,17 @@ for format in "${formats[@]}"; do
   "$run" "$windows/QrlManager.exe" "$station" "$work/windows-$format" "$format" >/dev/null || status=1
   compare "$work/linux-$format" "$work/windows-$format" "QrlManager $format"
 done
+# Two stations at once, the second under a name outside ASCII: two worker processes.
+mkdir -p "$work/inputs"
+cp "$station" "$work/inputs/Station001.q4a"
+cp "$station" "$work/inputs/Stätion-Nord.q4a"
 all=$(IFS=,; echo "${formats[*]}")
-"$linux/qrlconvert" -q -j 2 -o "$work/linux-all" -f "$all" "$station"
-"$run" "$windows/qrlconvert.exe" -q -j 2 -o "$work/windows-all" -f "$all" "$station" || status=1
+"$linux/qrlconvert" -q -j 2 -o "$work/linux-all" -f "$all" "$work/inputs"/*.q4a
+"$run" "$windows/qrlconvert.exe" -q -j 2 -o "$work/windows-all" -f "$all" "$work/inputs"/*.q4a || status=1
 compare "$work/linux-all" "$work/windows-all" "qrlconvert -j 2 -f $all"
 
 # The synthetic scanner itself writes the same archive on both systems.
-"$run" "$windows/q4sim.exe" station --out "$work/windows.q4a" --name Station001 --columns 180 --points 100 \
-  --passes 2 --invalid 0.02 --gps 46.5197,6.6323,372 --tilt 0.4,-0.25 --pictures 2 --cameras UD --checker 1 \
-  >/dev/null || status=1
+"$run" "$windows/q4sim.exe" "${sample_station_args[@]}" --out "$work/windows.q4a" >/dev/null || status=1
 if cmp -s "$station" "$work/windows.q4a"; then
   echo "  q4sim: the same archive"
 else
