@@ -141,6 +141,8 @@ int workerCount(const CliOptions& options, size_t inputs)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!arguments.empty() && arguments.front() == kStationWorkerArgument)
+        return runStationWorker(arguments);
     const CliParse parse = parseCliArguments(arguments);
     if (!parse.error.empty()) {
         std::fprintf(stderr, "qrlconvert: %s\nTry 'qrlconvert --help' for more information.\n", parse.error.c_str());
