@@ -2,7 +2,7 @@
 // ends a text-mode read on Windows) go through every way of writing and reading a file unchanged.
 #include "platform/buffered_writer.h"
 #include "platform/file_io.h"
-#include "platform/pending_output.h"
+#include "platform/pending_file.h"
 #include "support/temp_dir.h"
 #include "support/text_files.h"
 
@@ -81,18 +81,15 @@ TEST(BinaryBytes, EveryWriterAndReaderKeepsLineEndsAndEndOfFileMarks)
     }
 }
 
-TEST(BinaryBytes, PendingOutputCommitsTheBytesAsWritten)
+TEST(BinaryBytes, PendingFileMovesTheBytesAsWritten)
 {
     testing_support::TempDir dir;
     const std::string path = dir.file("out.las");
     testing_support::writeText(path, "earlier\r\n");
-    platform::PendingOutput output;
+    platform::PendingFile output;
     ASSERT_EQ(output.create(path), 0);
-    ASSERT_TRUE(writeWith(output.temporaryPath(), [&](int file) {
-        return platform::writeFile(file, kBytes.data(), static_cast<int64_t>(kBytes.size())) ==
-               static_cast<int64_t>(kBytes.size());
-    }));
-    ASSERT_EQ(output.commit(platform::Replace::KeepBackup), 0);
+    ASSERT_TRUE(output.writer().write(kBytes.data(), kBytes.size()));
+    ASSERT_EQ(output.finish(platform::Replace::KeepBackup), 0);
     EXPECT_EQ(readWithFileCalls(path), kBytes);
     EXPECT_EQ(testing_support::readText(dir.file("out.bak")), "earlier\r\n");
 }
