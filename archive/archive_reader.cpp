@@ -74,12 +74,13 @@ int QLSArchiveFileReader::Read()
 {
     if (entryCount_ != 0)
         return -999;
+    failure_.reset();
     if (stream_ == nullptr)
         return -1;
     stream_->Seek(QLSStream::spBegin, 0);
 
     QLSArchiveHeaderV2 header = {};
-    if (stream_->Read(&header, sizeof(QLSArchiveHeaderV1)) != sizeof(QLSArchiveHeaderV1))
+    if (!readPart(&header, sizeof(QLSArchiveHeaderV1), {"the header"}))
         return -2;
     if (loadLE<uint32_t>(&header.magic) != qlsArchive::archiveMagic)
         return -3;
@@ -89,13 +90,13 @@ int QLSArchiveFileReader::Read()
     if (version > qlsArchive::archiveVersion2)
         return -5;
     if (version == qlsArchive::archiveVersion2 &&
-        stream_->Read(reinterpret_cast<uint8_t*>(&header) + sizeof(QLSArchiveHeaderV1), headerV2Rest) != headerV2Rest)
+        !readPart(reinterpret_cast<uint8_t*>(&header) + sizeof(QLSArchiveHeaderV1), headerV2Rest, {"the header"}))
         return -22;
 
     QLSArchiveTableHead head;
-    if (stream_->Read(&head.entryCount, sizeof head.entryCount) != sizeof head.entryCount)
+    if (!readPart(&head.entryCount, sizeof head.entryCount, {"the entry count"}))
         return -6;
-    if (stream_->Read(&head.reserved, sizeof head.reserved) != sizeof head.reserved)
+    if (!readPart(&head.reserved, sizeof head.reserved, {"the entry table's head"}))
         return -7;
     const int32_t count = loadLE<int32_t>(&head.entryCount);
     if (count < 0 || count > qlsArchive::maxEntries)
@@ -134,13 +135,14 @@ const char* QLSArchiveFileReader::ReadFailureText(int code)
 int QLSArchiveFileReader::readEntryTable(uint32_t version, int32_t count)
 {
     if (version == qlsArchive::archiveVersion2) {
+        // The count is at most maxEntries, so the product fits.
         const int64_t tableSize = static_cast<int64_t>(sizeof(QLSArchiveEntryRecord)) * count;
-        if (stream_->Read(table_.entries, tableSize) != tableSize)
+        if (!readPart(table_.entries, tableSize, {"the entry table"}))
             return -8;
     } else {
         for (int i = 0; i < count; ++i) {
             QLSArchiveEntryRecord& record = table_.entries[i];
-            if (stream_->Read(&record, sizeof(QLSArchiveEntryRecordV1)) != sizeof(QLSArchiveEntryRecordV1))
+            if (!readPart(&record, sizeof(QLSArchiveEntryRecordV1), {"the entry table's record", i}))
                 return -9;
             std::memset(record.destination, 0, sizeof record.destination);
         }
@@ -151,6 +153,12 @@ int QLSArchiveFileReader::readEntryTable(uint32_t version, int32_t count)
         table_.entries[i].destination[sizeof table_.entries[i].destination - 1] = '\0';
     }
     return 0;
+}
+
+bool QLSArchiveFileReader::readPart(void* buffer, int64_t length, qlsCore::RangeName name)
+{
+    failure_ = qlsCore::readRange(*stream_, buffer, length, name);
+    return !failure_;
 }
 
 bool QLSArchiveFileReader::entriesLieInDataArea(int32_t count) const

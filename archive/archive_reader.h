@@ -5,8 +5,10 @@
 #include "archive/archive_layout.h"
 #include "core/qls_stream.h"
 #include "core/root.h"
+#include "core/stream_range.h"
 
 #include <cstdint>
+#include <optional>
 
 // Results of QLSArchiveFileReader::Read:
 //    0  loaded
@@ -62,6 +64,9 @@ public:
     int Read();
     // What a result of Read means, in words for a person.
     static const char* ReadFailureText(int code);
+    // After a Read that failed because a range of the archive could not be read: which range,
+    // and why; none after any other end.
+    const std::optional<qlsCore::RangeFailure>& ReadFailure() const { return failure_; }
 
     // None (or 0) for an index outside the entries.
     const char* GetFileName(int index) const;
@@ -88,6 +93,8 @@ private:
     bool entriesLieInDataArea(int32_t count) const;
     bool endsWithTrailer() const;
     int readEntryTable(uint32_t version, int32_t count);
+    // Reads length bytes at the stream's position; on failure keeps why and answers false.
+    bool readPart(void* buffer, int64_t length, qlsCore::RangeName name);
 
     QLSStream* stream_;
     bool ownsStream_ = false;
@@ -97,4 +104,5 @@ private:
     char target_[qlsArchive::headerTextSize] = {};
     __QLSArchiveFileDescriptor table_ = {};
     QLSArchiveEntryStream* entryStreams_[qlsArchive::maxEntries] = {};
+    std::optional<qlsCore::RangeFailure> failure_;
 };

@@ -2,6 +2,7 @@
 #include "camera/camera_raw_header.h"
 
 #include "camera/camera_codes.h"
+#include "core/stream_range.h"
 #include "platform/byte_range.h"
 #include "platform/little_endian.h"
 
@@ -38,11 +39,6 @@ int checkSize(const __QLSRawImageHeader& header)
     return 0;
 }
 
-bool streamHolds(QLSStream& stream, uint32_t count)
-{
-    return platform::checkedByteRange(stream.GetSize(), stream.GetPosition(), count).has_value();
-}
-
 void decodeV1(const uint8_t* bytes, __QLSRawImageHeader& header)
 {
     header.width = loadLE<int32_t>(bytes + offsetof(__QLSRawImageHeaderV1, width));
@@ -69,7 +65,7 @@ int cameraRawReadHeader(QLSStream& stream, __QLSRawImageHeader& header)
 {
     std::memset(&header, 0, sizeof header);
     uint8_t bytes[kCameraRawHeaderV2Size] = {};
-    if (stream.Read(bytes, 4) != 4)
+    if (qlsCore::readRange(stream, bytes, 4, {"the magic"}))
         return kCameraRawBadMagic;
     header.magic = loadLE<uint32_t>(bytes);
 
@@ -80,8 +76,7 @@ int cameraRawReadHeader(QLSStream& stream, __QLSRawImageHeader& header)
         headerSize = kCameraRawHeaderV2Size;
     else
         return kCameraRawBadMagic;
-    const auto rest = static_cast<int64_t>(headerSize - 4);
-    if (stream.Read(bytes + 4, rest) != rest)
+    if (qlsCore::readRange(stream, bytes + 4, static_cast<int64_t>(headerSize - 4), {"the header"}))
         return kCameraRawTruncated;
 
     if (header.magic == kCameraRawMagicV1) {
@@ -94,7 +89,7 @@ int cameraRawReadHeader(QLSStream& stream, __QLSRawImageHeader& header)
     if (const int result = checkSize(header); result < 0)
         return result;
     // Checked before anyone allocates dataSize bytes on the header's word.
-    if (!streamHolds(stream, header.dataSize))
+    if (qlsCore::checkRange(stream, header.dataSize, 1, {"the mosaic"}))
         return kCameraRawTruncated;
     return 0;
 }

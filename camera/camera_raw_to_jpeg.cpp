@@ -6,6 +6,7 @@
 #include "camera/image_process.h"
 #include "camera/jpeg_saver.h"
 #include "core/qls_file_stream.h"
+#include "core/stream_range.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,12 +30,12 @@ int cameraRawToJpeg(QLSStream* raw, const char* imagePath, DevelopmentWorkspace*
 
     WorkspaceInUse inUse(workspace);
     workspace = &inUse.get();
-    // The header check has made sure the stream holds these bytes; the pipeline counts in int.
+    // The pipeline counts in int.
     const int size = static_cast<int>(std::min<uint32_t>(header.dataSize, INT_MAX));
     unsigned char* mosaic = workspace->storedMosaic(static_cast<size_t>(size));
     if (mosaic == nullptr)
         return kImageProcessNoMemory;
-    if (raw->Read(mosaic, size) != size)
+    if (qlsCore::readRange(*raw, mosaic, size, {"the mosaic"}))
         return kCameraRawTruncated;
 
     QLSIPWindowsJpegSaver saver;

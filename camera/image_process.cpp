@@ -6,6 +6,7 @@
 #include "camera/image_process_helper.h"
 #include "camera/mosaic_kernels.h"
 #include "core/debug.h"
+#include "platform/byte_range.h"
 
 #include <algorithm>
 #include <climits>
@@ -35,7 +36,7 @@ int checkSizes(const void* mosaic, int size, int width, int height, uint32_t fla
     // The rgb hook is given the image's byte count as an int.
     if (int64_t{width / factor} * (height / factor) * 3 > INT_MAX)
         return kImageProcessBadSize;
-    if (mosaic == nullptr || size < 0 || int64_t{size} < int64_t{width} * height)
+    if (mosaic == nullptr || !platform::checkedArrayRange(size, 0, width, height))
         return kImageProcessShortMosaic;
     return 0;
 }

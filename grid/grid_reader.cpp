@@ -2,8 +2,6 @@
 // table with its records read in bounded pieces and decoded one by one for the callbacks.
 #include "grid/grid_reader.h"
 
-#include "platform/byte_range.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -36,11 +34,12 @@ QLSStream* QLSQrlFileReader::SetStream(QLSStream* stream)
 
 int QLSQrlFileReader::Read()
 {
+    failure_.reset();
     if (stream_ == nullptr)
         return kQrlReadNoStream;
     uint8_t bytes[kQrlHeaderSize];
-    if (stream_->Read(bytes, sizeof bytes) != int64_t(sizeof bytes))
-        return kQrlReadHeaderFailed;
+    if (const auto why = qlsCore::readRange(*stream_, bytes, sizeof bytes, {"the file header"}))
+        return failed(why, kQrlReadHeaderFailed);
     qrlDecodeHeader(bytes, header_);
     if (!qrlTagEquals(header_.startTag, kQrlStartTag))
         return kQrlReadBadStartTag;
@@ -68,33 +67,26 @@ int QLSQrlFileReader::Read()
 
 int QLSQrlFileReader::readBlock(int type, uint64_t offset)
 {
-    const int64_t size = stream_->GetSize();
-    // Same result on every stream: some clamp a position beyond the end, files do not.
-    const std::optional<platform::ByteRange> head = platform::checkedByteRange(size, offset, kQrlDescriptorLength);
-    if (!head)
-        return kQrlReadDescriptorFailed;
-    if (stream_->SetPosition(int64_t(offset)) != int64_t(offset))
-        return kSlotSkipped;
-
     uint8_t bytes[kQrlDescriptorLength];
-    if (stream_->Read(bytes, kQrlDescriptorSize) != kQrlDescriptorSize)
-        return kQrlReadDescriptorFailed;
+    const qlsCore::RangeName name{"the descriptor of block", type};
+    if (const auto why = qlsCore::readRangeAt(*stream_, offset, bytes, sizeof bytes, name)) {
+        if (why->kind == qlsCore::RangeFailure::Kind::notReached)
+            return kSlotSkipped;
+        return failed(why, kQrlReadDescriptorFailed);
+    }
     qrlDecodeDescriptor(bytes, descriptor_);
     if (!qrlTagEquals(descriptor_.tag, kQrlDescriptorTag))
         return kQrlReadBadDescriptorTag;
     if (descriptor_.dataType != type)
         return kQrlReadWrongDataType;
     // The extra bytes the descriptor announces are not skipped: the reversed tag comes next.
-    if (stream_->Read(bytes + kQrlDescriptorSize, kQrlTagSize) != int64_t(kQrlTagSize))
-        return kQrlReadDescriptorFailed;
     if (!qrlTagEquals(reinterpret_cast<const char*>(bytes + kQrlDescriptorSize), kQrlReversedDescriptorTag))
         return kQrlReadBadReversedTag;
 
     setPhase(phFormatBegun);
     DoFormatBegin();
     setPhase(phReadingPoints);
-    const uint64_t remaining = uint64_t(size) - head->end();
-    const int result = type == kQrlTypeRawBlock ? readRawBlock(remaining) : readRecords(type, remaining);
+    const int result = type == kQrlTypeRawBlock ? readRawBlock() : readRecords(type);
     if (result < 0)
         return result;
     setPhase(phFormatDone);
@@ -102,23 +94,23 @@ int QLSQrlFileReader::readBlock(int type, uint64_t offset)
     return 0;
 }
 
-int QLSQrlFileReader::readRecords(int type, uint64_t remaining)
+int QLSQrlFileReader::readRecords(int type)
 {
     const uint64_t recordSize = qrlRecordSize(type);
     const uint64_t columns = header_.columns;
     // Two 32-bit factors cannot overflow; the records must fit in the bytes left before
     // anything is allocated or read.
     const uint64_t count = uint64_t(header_.rows) * columns;
-    if (!platform::checkedArrayBytes(count, recordSize, remaining))
-        return recordsFailed(type);
+    const qlsCore::RangeName name{"the data of block", type};
+    if (const auto why = qlsCore::checkRange(*stream_, count, recordSize, name))
+        return failed(why, recordsFailed(type));
 
     const uint64_t perChunk = kChunkSize / recordSize;
     std::vector<uint8_t> chunk(std::min(count, perChunk) * recordSize);
     for (uint64_t k = 0; k < count;) {
         const uint64_t pieceCount = std::min(count - k, perChunk);
-        const auto pieceSize = int64_t(pieceCount * recordSize);
-        if (stream_->Read(chunk.data(), pieceSize) != pieceSize)
-            return recordsFailed(type);
+        if (const auto why = qlsCore::readRange(*stream_, chunk.data(), int64_t(pieceCount * recordSize), name))
+            return failed(why, recordsFailed(type));
         for (uint64_t i = 0; i < pieceCount; ++i, ++k) {
             column_ = int(k % columns);
             row_ = int(k / columns);
@@ -128,16 +120,17 @@ int QLSQrlFileReader::readRecords(int type, uint64_t remaining)
     return 0;
 }
 
-int QLSQrlFileReader::readRawBlock(uint64_t remaining)
+int QLSQrlFileReader::readRawBlock()
 {
     uint64_t left = descriptor_.dataSize;
-    if (left > remaining)
-        return recordsFailed(kQrlTypeRawBlock);
+    const qlsCore::RangeName name{"the data of block", kQrlTypeRawBlock};
+    if (const auto why = qlsCore::checkRange(*stream_, left, 1, name))
+        return failed(why, recordsFailed(kQrlTypeRawBlock));
     std::vector<uint8_t> chunk(std::min<uint64_t>(left, kChunkSize));
     while (left > 0) {
         const auto pieceSize = int64_t(std::min<uint64_t>(left, kChunkSize));
-        if (stream_->Read(chunk.data(), pieceSize) != pieceSize)
-            return recordsFailed(kQrlTypeRawBlock);
+        if (const auto why = qlsCore::readRange(*stream_, chunk.data(), pieceSize, name))
+            return failed(why, recordsFailed(kQrlTypeRawBlock));
         DoRawBlockRead30(chunk.data(), uint64_t(pieceSize));
         left -= uint64_t(pieceSize);
     }
@@ -178,6 +171,12 @@ void QLSQrlFileReader::deliver(int type, const uint8_t* bytes)
         break;
     }
     }
+}
+
+int QLSQrlFileReader::failed(const std::optional<qlsCore::RangeFailure>& why, int code)
+{
+    failure_ = why;
+    return code;
 }
 
 void QLSQrlFileReader::setPhase(int phase)

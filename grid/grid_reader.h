@@ -3,7 +3,10 @@
 #pragma once
 
 #include "core/qls_stream.h"
+#include "core/stream_range.h"
 #include "grid/layout/grid_layout.h"
+
+#include <optional>
 
 // Results of Read.
 constexpr int kQrlReadOk = 0;
@@ -42,6 +45,9 @@ public:
     // order. 0 or one of the codes above; a failed read returns at once, without OnFormatEnd or
     // OnReadEnd. Counts and offsets are checked against the file before anything is read.
     int Read();
+    // After a read that failed because a range of the file could not be read: which range, and
+    // why; none after any other end.
+    const std::optional<qlsCore::RangeFailure>& ReadFailure() const { return failure_; }
 
     // Callbacks; the reader's own return false and do nothing. Whether blocks of a type are read:
     // types 0 to 4. Type 30 is read as unparsed bytes when a subclass asks for it; other types
@@ -83,8 +89,10 @@ public:
 private:
     // 0 after the block's records, 1 for a slot the stream cannot be positioned at, or negative.
     int readBlock(int type, uint64_t offset);
-    int readRecords(int type, uint64_t remaining);
-    int readRawBlock(uint64_t remaining);
+    int readRecords(int type);
+    int readRawBlock();
+    // Keeps why the read ends and answers its code.
+    int failed(const std::optional<qlsCore::RangeFailure>& why, int code);
     void deliver(int type, const uint8_t* bytes);
     void setPhase(int phase);
 
@@ -94,4 +102,5 @@ private:
     __QRLFormatDescriptor descriptor_;
     int column_ = 0;
     int row_ = 0;
+    std::optional<qlsCore::RangeFailure> failure_;
 };

@@ -102,10 +102,13 @@ bool QLSQrlFileSaveAscii::writeBatch()
     return !failed_;
 }
 
-int convertQrlFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination)
+int convertQrlFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination,
+                            std::optional<qlsCore::RangeFailure>* readFailure)
 {
     QLSQrlFileSaveAscii reader(workers, source, destination);
     const int result = reader.Read();
+    if (readFailure != nullptr)
+        *readFailure = reader.ReadFailure();
     // A refused line leaves a hole in the list: the whole conversion failed.
     return result >= 0 && (destination->WriteError() != 0 || reader.failed()) ? kQrlAscWriteFailed : result;
 }

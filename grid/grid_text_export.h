@@ -5,6 +5,7 @@
 #include "platform/ordered_blocks.h"
 #include "grid/grid_reader.h"
 
+#include <optional>
 #include <vector>
 
 // Results of the path form of convertQrlFileToAscFile besides the reader's.
@@ -53,7 +54,9 @@ private:
 };
 
 // Reads the grid file at the source's position into text lines on the destination; the reader's
-// result, or kQrlAscWriteFailed when the destination refused a byte.
-int convertQrlFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination);
+// result, or kQrlAscWriteFailed when the destination refused a byte. readFailure, when given,
+// receives the reader's reason for a range of the file it could not read.
+int convertQrlFileToAscFile(platform::Workers& workers, QLSStream* source, QLSStream* destination,
+                            std::optional<qlsCore::RangeFailure>* readFailure = nullptr);
 // The same between files; the destination must not exist yet and is removed again on failure.
 int convertQrlFileToAscFile(platform::Workers& workers, const char* sourcePath, const char* destinationPath);

@@ -4,6 +4,7 @@
 #include "las/laz_integer_compressor.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace laz {
 
@@ -33,12 +34,7 @@ void IntegerCompressor::compress(int32_t predicted, int32_t real, uint32_t conte
 void IntegerCompressor::writeCorrector(int32_t corrector, SymbolModel& classModel)
 {
     const int64_t c = corrector;
-    uint64_t magnitude = c <= 0 ? uint64_t(-c) : uint64_t(c - 1);
-    k_ = 0;
-    while (magnitude != 0) {
-        magnitude >>= 1;
-        ++k_;
-    }
+    k_ = uint32_t(std::bit_width(c <= 0 ? uint64_t(-c) : uint64_t(c - 1)));
     encoder_.encodeSymbol(classModel, k_);
     if (k_ == 0) {
         encoder_.encodeBit(zeroOrOne_, uint32_t(c));

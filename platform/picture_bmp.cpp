@@ -24,7 +24,7 @@ bool plainMasks(const uint8_t* data, size_t size)
 {
     // Right after the 40-byte header, or inside the longer ones at the same place.
     const size_t masks = kFileHeaderSize + kInfoHeaderSize;
-    if (size < masks + 12)
+    if (!checkedByteRange(size, masks, 12))
         return false;
     return load32(data + masks) == 0x00FF0000 && load32(data + masks + 4) == 0x0000FF00 &&
            load32(data + masks + 8) == 0x000000FF;
@@ -34,7 +34,7 @@ bool plainMasks(const uint8_t* data, size_t size)
 
 int decodeBmp(const uint8_t* data, size_t size, RgbImage& image)
 {
-    if (size < kFileHeaderSize + kInfoHeaderSize)
+    if (!checkedByteRange(size, 0, kFileHeaderSize + kInfoHeaderSize))
         return pictureDecodeFailed;
     const uint32_t pixelOffset = load32(data + 10);
     const uint8_t* info = data + kFileHeaderSize;
@@ -43,7 +43,7 @@ int decodeBmp(const uint8_t* data, size_t size, RgbImage& image)
     const auto storedHeight = static_cast<int32_t>(load32(info + 8));
     const uint16_t bitsPerPixel = load16(info + 14);
     const uint32_t compression = load32(info + 16);
-    if (headerSize < kInfoHeaderSize || headerSize > size - kFileHeaderSize || load16(info + 12) != 1)
+    if (headerSize < kInfoHeaderSize || !checkedByteRange(size, kFileHeaderSize, headerSize) || load16(info + 12) != 1)
         return pictureDecodeFailed;
     if (bitsPerPixel != 24 && bitsPerPixel != 32)
         return pictureDecodeFailed;

@@ -134,10 +134,11 @@ void QLSRawFileReader::readJob(ColumnBatch& batch, int index, int slot)
     job.status = ColumnJob::failedBeforeHeader;
     job.error = headerError;
     job.angles.reset();
+    job.why.reset();
     if ((flags_ & rfReverseColumns) &&
         stream_->SetPosition(firstColumn_ + int64_t(descriptor_.columnCount - 1 - index) * recordSize_) < 0)
         return;
-    const int result = nextColumnHeader(headerError, kRawReadColumnPoints);
+    const int result = nextColumnHeader(fileColumn(index), headerError, kRawReadColumnPoints, job.why);
     if (result != 0) {
         job.status = result > 0 ? ColumnJob::passedOver : ColumnJob::failedBeforeHeader;
         job.error = result;
@@ -148,7 +149,9 @@ void QLSRawFileReader::readJob(ColumnBatch& batch, int index, int slot)
     const int pass = passOfOffset(offset);
     job.passIndex = pass % int(advInfo_.passes);
     // Decoded where they are converted: the bytes stay in place until then.
-    if (!readExactly(&batch.points[size_t(slot) * size_t(pointsPerColumn)], int64_t(pointsPerColumn) * kRawPointSize)) {
+    job.why = qlsCore::readRange(*stream_, &batch.points[size_t(slot) * size_t(pointsPerColumn)],
+                                 int64_t(pointsPerColumn) * kRawPointSize, {"column", fileColumn(index)});
+    if (job.why) {
         job.status = ColumnJob::failedAfterHeader;
         job.error = kRawReadColumnPoints;
         return;
@@ -251,13 +254,13 @@ int QLSRawFileReader::deliverBatch(const ColumnBatch& batch, int first, int coun
         if (!progress(rpColumn, index))
             return kRawReadCancelled;
         if (job.status == ColumnJob::failedBeforeHeader)
-            return job.error;
+            return failed(job);
         if (job.status != ColumnJob::passedOver) {
             columnHeader_ = job.header;
             passIndex_ = job.passIndex;
             DoColumnHeaderRead();
             if (job.status == ColumnJob::failedAfterHeader)
-                return job.error;
+                return failed(job);
             if (flags_ & rfClearTilt)
                 columnHeader_.tiltX = columnHeader_.tiltY = columnHeader_.tiltZ = kRawTiltNone;
             columnPoints_ = &batch.points[size_t(slot) * size_t(descriptor_.pointsPerColumn)];

@@ -183,6 +183,15 @@ double QLSRawFileReader::convertPulseWidthToReflectance(const __QLSRawFilePoint&
 
 int QLSRawFileReader::readFile(bool headerOnly, __QLSRawFilePreview* preview)
 {
+    failure_.reset();
+    const int result = readWhole(headerOnly, preview);
+    if (result < 0 && failure_ && observer != nullptr)
+        observer->ReadFailed(*failure_);
+    return result;
+}
+
+int QLSRawFileReader::readWhole(bool headerOnly, __QLSRawFilePreview* preview)
+{
     const int savedMinimumRange = RezAV90::MinimumRange();
     const int savedMaximumRange = RezAV90::MaximumRange();
     if (stream_ == nullptr)
@@ -191,8 +200,8 @@ int QLSRawFileReader::readFile(bool headerOnly, __QLSRawFilePreview* preview)
     theProgress.Progress(0);
 
     uint8_t header[kRawFileHeaderSize];
-    if (!readExactly(header, sizeof header))
-        return kRawReadFileHeader;
+    if (const auto why = qlsCore::readRange(*stream_, header, sizeof header, {"the file header"}))
+        return failed(why, kRawReadFileHeader);
     rawDecodeFileHeader(header, fileHeader_);
     int result = readDescriptor();
     if (result < 0)
@@ -238,8 +247,8 @@ int QLSRawFileReader::readDescriptor()
     uint8_t bytes[kRawDescriptorSize];
     const bool clearGps = flags_ & rfClearGps;
     if (layout.singleBlock) {
-        if (!readExactly(bytes, rawDescriptorFileSize(version)))
-            return kRawReadDescriptorBlock;
+        if (const auto why = qlsCore::readRange(*stream_, bytes, rawDescriptorFileSize(version), {"the descriptor"}))
+            return failed(why, kRawReadDescriptorBlock);
         const uint8_t* field = bytes;
         for (const RawFieldSpan& span : layout.fields) {
             rawDecodeSpan(&descriptor_, span, field);
@@ -250,15 +259,17 @@ int QLSRawFileReader::readDescriptor()
     } else {
         for (size_t n = 0; n < layout.fields.size(); ++n) {
             const RawFieldSpan& span = layout.fields[n];
-            if (!readExactly(bytes, span.fileSize()))
-                return n == 0 ? kRawReadDescriptorMagic : kRawReadDescriptorField - int(n);
+            const qlsCore::RangeName name = n == 0 ? qlsCore::RangeName{"the descriptor's magic"}
+                                                   : qlsCore::RangeName{"the descriptor's field", int64_t(n)};
+            if (const auto why = qlsCore::readRange(*stream_, bytes, span.fileSize(), name))
+                return failed(why, n == 0 ? kRawReadDescriptorMagic : kRawReadDescriptorField - int(n));
             rawDecodeSpan(&descriptor_, span, bytes);
             if (clearGps && span.offset == offsetof(__QLSRawFileDescriptor, gpsAltitude))
                 descriptor_.gpsFirst = descriptor_.gpsSecond = descriptor_.gpsAltitude = 0;
         }
         for (uint32_t n = 1; n <= layout.reservedBytes; ++n)
-            if (!readExactly(bytes, 1))
-                return kRawReadDescriptorReserved - int(n);
+            if (const auto why = qlsCore::readRange(*stream_, bytes, 1, {"the descriptor's reserved byte", n}))
+                return failed(why, kRawReadDescriptorReserved - int(n));
     }
     rawAdjustDescriptor(version, descriptor_);
     advInfo_ = rawMakeAdvInfo(descriptor_);
@@ -272,16 +283,17 @@ int QLSRawFileReader::readInstrument()
         rawDefaultInstrument(instrument_);
     } else {
         uint8_t bytes[kRawInstrumentDataSize];
-        if (!readExactly(bytes, kRawInstrumentHeaderSize))
-            return kRawReadInstrumentHeader;
+        const qlsCore::RangeName name{"the instrument block's header"};
+        if (const auto why = qlsCore::readRange(*stream_, bytes, kRawInstrumentHeaderSize, name))
+            return failed(why, kRawReadInstrumentHeader);
         std::memset(&instrument_, 0, sizeof instrument_);
         rawDecodeInstrumentHeader(bytes, instrument_);
         if (instrument_.blockType != 1 && instrument_.blockType != 2)
             return kRawReadInstrumentType;
         if (instrument_.dataSize > kRawInstrumentDataSize)
             return kRawReadInstrumentSize;
-        if (!readExactly(bytes, instrument_.dataSize))
-            return kRawReadInstrumentData;
+        if (const auto why = qlsCore::readRange(*stream_, bytes, instrument_.dataSize, {"the instrument block"}))
+            return failed(why, kRawReadInstrumentData);
         rawDecodeInstrumentData(bytes, instrument_.dataSize, instrument_);
     }
     rawAdjustInstrument(version, instrument_);
@@ -399,7 +411,7 @@ int QLSRawFileReader::equalize()
     std::vector<uint32_t> histogram(kHistogramBins);
     const int perBatch = int(batches_[0].jobs.size());
     for (int64_t first = 0; first < columnCount; first += perBatch) {
-        const int count = readEqualizationBatch(int(std::min<int64_t>(perBatch, columnCount - first)));
+        const int count = readEqualizationBatch(int(first), int(std::min<int64_t>(perBatch, columnCount - first)));
         examineBatch(int(first), count, histogram.data());
         if (const int result = finishEqualizationBatch(int(first), count); result != 0)
             return result;
@@ -427,14 +439,14 @@ int QLSRawFileReader::equalize()
     return 0;
 }
 
-int QLSRawFileReader::readEqualizationBatch(int count)
+int QLSRawFileReader::readEqualizationBatch(int first, int count)
 {
     const bool version1 = fileHeader_.version < kRawVersionWithDescriptorMagic;
     const int pointsPerColumn = descriptor_.pointsPerColumn;
     for (int slot = 0; slot < count; ++slot) {
         ColumnJob& job = batches_[0].jobs[size_t(slot)];
-        const int result = nextColumnHeader(version1 ? kRawReadEqualizationHeaderV1 : kRawReadEqualizationHeader,
-                                            kRawReadEqualizationPoints);
+        const int headerError = version1 ? kRawReadEqualizationHeaderV1 : kRawReadEqualizationHeader;
+        const int result = nextColumnHeader(first + slot, headerError, kRawReadEqualizationPoints, job.why);
         job.status = result > 0 ? ColumnJob::passedOver : ColumnJob::failedBeforeHeader;
         job.error = result;
         if (result < 0)
@@ -446,8 +458,9 @@ int QLSRawFileReader::readEqualizationBatch(int count)
         const uint32_t start = columnHeader_.verticalStart;
         if (!version1 && start != 0 && start < lowestVerticalStart_)
             lowestVerticalStart_ = start;
-        if (!readExactly(&batches_[0].points[size_t(slot) * size_t(pointsPerColumn)],
-                         int64_t(pointsPerColumn) * kRawPointSize)) {
+        job.why = qlsCore::readRange(*stream_, &batches_[0].points[size_t(slot) * size_t(pointsPerColumn)],
+                                     int64_t(pointsPerColumn) * kRawPointSize, {"column", slot + first});
+        if (job.why) {
             job.error = kRawReadEqualizationPoints;
             return slot + 1;
         }
@@ -487,7 +500,7 @@ int QLSRawFileReader::finishEqualizationBatch(int first, int count)
         theProgress.Progress(int(int64_t(column) * kEqualizationProgressShare / columnCount));
         changePhase(rpColumn);
         if (job.status == ColumnJob::failedBeforeHeader)
-            return job.error;
+            return failed(job);
         if (job.status == ColumnJob::passedOver)
             continue;
         if (temperatureLog != nullptr)
@@ -614,11 +627,13 @@ double QLSRawFileReader::intensityOf(const __QLSRawFilePoint& point) const
     return intensity * scale_;
 }
 
-int QLSRawFileReader::nextColumnHeader(int headerError, int pointsError)
+int QLSRawFileReader::nextColumnHeader(int column, int headerError, int pointsError,
+                                       std::optional<qlsCore::RangeFailure>& why)
 {
     const uint32_t version = fileHeader_.version;
     uint8_t bytes[kRawColumnHeaderSize];
-    if (!readExactly(bytes, rawColumnHeaderFileSize(version)))
+    why = qlsCore::readRange(*stream_, bytes, rawColumnHeaderFileSize(version), {"the header of column", column});
+    if (why)
         return headerError;
     rawDecodeColumnHeader(version, bytes, columnHeader_);
     if (columnHeader_.magic != kRawColumnMagic) {
@@ -634,10 +649,15 @@ int QLSRawFileReader::nextColumnHeader(int headerError, int pointsError)
     return 0;
 }
 
-bool QLSRawFileReader::readExactly(void* buffer, int64_t count)
+int QLSRawFileReader::failed(const std::optional<qlsCore::RangeFailure>& why, int code)
 {
-    // A short read is a truncated file: using the bytes it left unread would invent data.
-    return stream_->Read(buffer, count) == count;
+    failure_ = why;
+    return code;
+}
+
+int QLSRawFileReader::fileColumn(int index) const
+{
+    return flags_ & rfReverseColumns ? descriptor_.columnCount - 1 - index : index;
 }
 
 void QLSRawFileReader::changePhase(__QLSReadingPhase to)

@@ -4,6 +4,7 @@
 
 #include "core/qls_interface.h"
 #include "core/qls_stream.h"
+#include "core/stream_range.h"
 #include "platform/workers.h"
 #include "raw/pulse_width.h"
 #include "raw/raw_layout.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLSRawFileReaderObserver;
@@ -136,6 +138,9 @@ public:
     // A full read that also draws the grey-scale preview. The record is emptied first; its pixels
     // (new[]) belong to the caller after a successful read, a failed read leaves none.
     int ReadPreview(__QLSRawFilePreview& preview);
+    // After a read that failed because a range of the file could not be read: which range, and
+    // why; none after any other end.
+    const std::optional<qlsCore::RangeFailure>& ReadFailure() const { return failure_; }
     // Reflectance of a measure before equalization, gamma and scaling.
     double convertPulseWidthToReflectance(const __QLSRawFilePoint& point) const;
 
@@ -170,6 +175,7 @@ private:
     static constexpr int kBatchMeasures = 65536;
 
     int stopCode_ = 0;
+    std::optional<qlsCore::RangeFailure> failure_;
     // Where a column's points lie and how its horizontal angle turns them.
     struct ColumnFrame {
         double sinTheta;
@@ -183,6 +189,7 @@ private:
         enum Status { read, passedOver, failedBeforeHeader, failedAfterHeader };
         Status status;
         int error;  // the read's code when it failed
+        std::optional<qlsCore::RangeFailure> why;  // the range that could not be read, when that was it
         __QLSRawFileColumnHeader header;
         int passIndex;
         double startAngle;  // radians, vertical angle of the first point
@@ -210,6 +217,7 @@ private:
     };
 
     int readFile(bool headerOnly, __QLSRawFilePreview* preview);
+    int readWhole(bool headerOnly, __QLSRawFilePreview* preview);
     int readDescriptor();
     int readInstrument();
     void installPulseWidthFunction();
@@ -220,7 +228,7 @@ private:
     void prepareBatches();
     // The equalization pass in batches: read, examined on the operation's threads, logged in order.
     int equalize();
-    int readEqualizationBatch(int count);
+    int readEqualizationBatch(int first, int count);
     void examineBatch(int first, int count, uint32_t* histogram);
     int finishEqualizationBatch(int first, int count);
     void examineColumn(const __QLSRawFilePoint* points, EchoCounts& counts, uint32_t* histogram);
@@ -243,8 +251,12 @@ private:
     void convertMeasure(int row, const ColumnFrame& frame, const VerticalAngleRow& angle,
                         const __QLSRawFilePoint& point, __QLSConvertedPoint& converted) const;
     double intensityOf(const __QLSRawFilePoint& point) const;
-    int nextColumnHeader(int headerError, int pointsError);
-    bool readExactly(void* buffer, int64_t count);
+    int nextColumnHeader(int column, int headerError, int pointsError, std::optional<qlsCore::RangeFailure>& why);
+    // Keeps why the read ends and answers its code.
+    int failed(const std::optional<qlsCore::RangeFailure>& why, int code);
+    int failed(const ColumnJob& job) { return failed(job.why, job.error); }
+    // The file's place of the index-th column read.
+    int fileColumn(int index) const;
     void changePhase(__QLSReadingPhase to);
     bool progress(__QLSReadingPhase phase, int current);
     bool previewSkipsColumn(int column) const;
@@ -302,6 +314,8 @@ public:
     virtual void UsingPulseWidthParameters(int order, const double* coefficients) = 0;
     // The equalization range as reflectance and in output units.
     virtual void EqualizationDone(double low, double high, double lowScaled, double highScaled) = 0;
+    // A read failed because a range of the file could not be read; told before the read answers.
+    virtual void ReadFailed(const qlsCore::RangeFailure&) {}
 };
 
 // The observer of a raw scan to grid conversion, told about grid columns that lack passes.

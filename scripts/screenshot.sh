@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The documentation's pictures of the window: the synthetic scanner records a small station with
-# pictures, QrlManager opens it on a virtual display and saves a picture of its own window twice:
-# with the grey preview of the raw scan, and with the station view (coloured panorama, 3D points
-# and facts), drawn by Mesa's software renderer.
+# The documentation's pictures of the window: the synthetic scanner records the demo's station
+# (the settings of scripts/demo.sh), QrlManager opens it on a virtual display and saves a picture
+# of its own window twice: with the preview of a camera picture (the raw scan's own preview of a
+# four-pass scan is a narrow strip), and with the station view (panorama, 3D surface and facts),
+# drawn by Mesa's software renderer.
 # Usage: scripts/screenshot.sh [build folder] [png to write] [station png to write]
 set -euo pipefail
 build_dir=${1:-build}
@@ -12,11 +13,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 station="$work/Station001.q4a"
-"$build_dir/q4sim" station --out "$station" --name Station001 --columns 1600 --points 600 --passes 1 \
-  --pictures 4 --cameras UD --checker 1 > /dev/null
+"$build_dir/q4sim" station --out "$station" --name Station001 --columns 720 --points 400 --passes 4 \
+  --invalid 0.02 --gps 46.5197,6.6323,372 --tilt 0.4,-0.25 --pictures 6 --cameras UD --checker 1 > /dev/null
 
 mkdir -p "$(dirname "$png")" "$(dirname "$station_png")"
-QRL_SCREENSHOT="$png" QRL_SCREENSHOT_FILES="$station" QRL_SCREENSHOT_ENTRY="Station001.q4r" \
+QRL_SCREENSHOT="$png" QRL_SCREENSHOT_FILES="$station" QRL_SCREENSHOT_ENTRY="Station001-U060000000.q4i" \
   xvfb-run -a -s "-screen 0 1280x800x24" "$build_dir/QrlManager"
 echo "window picture written: $png"
 

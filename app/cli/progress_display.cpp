@@ -76,10 +76,17 @@ void ProgressDisplay::failed(size_t job, const ErrorRecord& error)
 {
     clearBlock();
     const std::string input = inputLabel(jobs_[job]);
-    if (error.item.empty() || error.item == jobs_[job].input)
-        std::fprintf(errors_, "qrlconvert: %s: %s\n", input.c_str(), error.reason.c_str());
+    // The driver names an archive's entries after the archive, which the line names already.
+    std::string item = error.item;
+    if (item.rfind(input + ": ", 0) == 0)
+        item.erase(0, input.size() + 2);
+    std::string reason = error.reason;
+    if (verbosity_ == Verbosity::Verbose && error.result && *error.result != 0)
+        reason += " (code " + std::to_string(*error.result) + ")";
+    if (item.empty() || item == jobs_[job].input || item == input)
+        std::fprintf(errors_, "qrlconvert: %s: %s\n", input.c_str(), reason.c_str());
     else
-        std::fprintf(errors_, "qrlconvert: %s: %s: %s\n", input.c_str(), error.item.c_str(), error.reason.c_str());
+        std::fprintf(errors_, "qrlconvert: %s: %s: %s\n", input.c_str(), item.c_str(), reason.c_str());
     std::fflush(errors_);
 }
 

@@ -11,7 +11,6 @@
 #include "app/driver/option_handlers.h"
 #include "app/driver/output_names.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -93,12 +92,9 @@ ConverterOptions converterOptionsFor(const CliOptions& options)
 {
     ConverterOptions converter;
     converter.preview = false;
-    std::vector<CloudFormat> formats = options.formats;
-    const auto leading = std::find_if_not(formats.begin(), formats.end(), isTextFormat);
-    if (leading != formats.end())
-        std::rotate(formats.begin(), leading, leading + 1);
-    selectCloudFormat(converter, formats.front());
-    converter.moreCloudFormats.assign(formats.begin() + 1, formats.end());
+    // The first format leads unless it is a text list.
+    selectCloudFormat(converter, options.formats.front());
+    selectCloudFormats(converter, options.formats);
     if (options.ignoreGps && converter.ignoreGPSEnabled)
         converter.ignoreGPS = true;
     if (options.ignoreTilt && converter.ignoreTiltEnabled)
@@ -142,7 +138,7 @@ bool convertStation(const StationJob& job, const CliOptions& options, int eventF
     // Batch mode replaces without asking; keeping existing outputs is a "no to all" given at
     // the start of the run.
     state.batchMode = options.existing != ExistingOutputs::Keep;
-    state.overwriteDecision = state.batchMode ? 0 : owNo;
+    state.overwriteDecision = state.batchMode ? OverwriteForRun::Ask : OverwriteForRun::KeepAll;
     state.gpsLines.emplace();
     if (!job.nameClaims.empty())
         state.nameClaims = {withTrailingDelimiter(job.outputFolder), withTrailingDelimiter(job.nameClaims)};

@@ -29,11 +29,10 @@ constexpr int32_t kPtxFormat = 32;
 // Pending events run at every 256th step of the library's progress.
 constexpr int32_t kStepsBetweenPendingEvents = 256;
 
+// The library's result code goes with the failure's codes (verbose listing, report), not its text.
 CloudExport::Failure resultFailure(const char* operation, HRESULT result)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s failed (0x%08X)", operation, static_cast<unsigned>(result));
-    return {text, FailureCodes{false, result, 0}};
+    return {std::string(operation) + " failed", FailureCodes{false, result, 0}};
 }
 
 CloudExport::Failure writeFailure(const std::string& path, int error, int64_t result)
@@ -238,7 +237,7 @@ CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudForma
         return result == QRLNUBO_ABORTED ? Failure() : resultFailure("writing the cloud", result);
     driver_.takeOutputName(finalOutput);
     // "No to all" answered earlier in the run protects the library's outputs too.
-    if (state_.overwriteDecision == owNo && Utility::utFileExists(finalOutput)) {
+    if (state_.overwriteDecision == OverwriteForRun::KeepAll && Utility::utFileExists(finalOutput)) {
         driver_.progress().host().OutputKept(finalOutput);
         return {};
     }

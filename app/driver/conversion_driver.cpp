@@ -53,12 +53,11 @@ std::optional<RawLevelling> scanLevelling(platform::Workers& workers, QLSStream*
     return levelled ? std::optional<RawLevelling>(levelling) : std::nullopt;
 }
 
-std::string codeText(const char* what, int code) { return std::string(what) + " (code " + std::to_string(code) + ")"; }
-
-// Opens answer the system's error code negated; its text says more than the number.
+// Opens answer the system's error code negated; its text says more than the number, which the
+// failure's codes carry for the verbose listing and the report.
 std::string openFailureText(const std::string& what, int code)
 {
-    return code < -1 ? what + " (" + std::strerror(-code) + ")" : codeText(what.c_str(), code);
+    return code < -1 ? what + " (" + std::strerror(-code) + ")" : what;
 }
 
 // The codes of a failure the conversion answered with code alone.
@@ -113,7 +112,7 @@ ConversionDriver::ConversionDriver(ConverterState& state, FileLists& lists, Conv
 void ConversionDriver::startRun()
 {
     state_.gpsLines.emplace();
-    state_.overwriteDecision = 0;
+    state_.overwriteDecision = OverwriteForRun::Ask;
     runEnded_ = false;
     takenThisRun_.clear();
 }
@@ -258,8 +257,9 @@ ConversionDriver::Outcome ConversionDriver::convertArchive(const Item& item, con
     const auto archive = std::make_unique<QLSArchiveFileReader>(source);
     const int read = archive->Read();
     if (read != 0) {
-        const std::string why = std::string("not a readable archive: ") + QLSArchiveFileReader::ReadFailureText(read);
-        itemFailed(item.displayName, codeText(why.c_str(), read), conversionCodes(read));
+        const std::string why = archive->ReadFailure() ? archive->ReadFailure()->text()
+                                                       : QLSArchiveFileReader::ReadFailureText(read);
+        itemFailed(item.displayName, "not a readable archive: " + why, conversionCodes(read));
         return Outcome::EndRun;
     }
     const std::string enclosing = archiveName_;
@@ -342,7 +342,7 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
         if (runEnded_)
             return Outcome::EndRun;
         // "No to all" keeps existing files, not the station: each library output is checked.
-        if (!gridMayBeReplaced && state_.overwriteDecision != owNo)
+        if (!gridMayBeReplaced && state_.overwriteDecision != OverwriteForRun::KeepAll)
             return Outcome::Next;
         gridWanted = gridWanted && gridMayBeReplaced;
         const bool gridKept = CloudExport(*this).ConvertCloudToLAS(item.sourceName, target.folder,
@@ -406,7 +406,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     QLSStream* source = openSource(item, file);
     if (source == nullptr)
         return;
-    platform::PendingOutput pending;
+    platform::PendingFile pending;
     QLSFileStream output(kRawOutputBuffer);
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return;
@@ -420,13 +420,14 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     }
     source->SetPosition(0);
 
-    platform::PendingOutput pendingLog;
+    platform::PendingFile pendingLog;
     QLSFileStream temperatureLog;
     bool logging = false;
     if (AppGlobals::IsSupportModeEnabled() && state_.options.writeTempLog)
         logging = createOutput(item, pendingLog, temperatureLog, changeFileExt(outputPath, ".templog"), kOutputOpenMode);
 
     int result = 0;
+    std::string readFailure;
     const unsigned flags = rawScanFlags(format);
     if (isTextFormat(format)) {
         const std::optional<RawLevelling> levelling =
@@ -434,15 +435,18 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
         QLSRawFileReaderObserver_ observer(progress_);
         result = convertRawFileToAscFile(workers_, source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
                                          &pulseWidthOverride, levelling ? &*levelling : nullptr);
+        readFailure = observer.readFailure();
     } else {
         QLSRawToQrlObserver_ observer(progress_);
         result = convertRawFileToQrlFile(workers_, source, &output, flags, 0, kConversionGamma, &observer,
                                          verticalAngleCorrection, &pulseWidthOverride,
                                          logging ? &temperatureLog : nullptr);
+        readFailure = observer.readFailure();
     }
     // A conversion the stop button ended is not a failure of the file; its output goes unseen.
     if (result < 0 && result != kRawReadCancelled && result != kRawReadOutputFailed)
-        itemFailed(item.displayName, codeText("the raw scan could not be converted", result), conversionCodes(result));
+        itemFailed(item.displayName, readFailure.empty() ? "the raw scan could not be converted" : readFailure,
+                   conversionCodes(result));
     if (result >= 0 || result == kRawReadOutputFailed) {
         if (putInPlace(item, target, pending, output, result, true) && logging)
             putInPlace(item, target, pendingLog, temperatureLog);
@@ -500,7 +504,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
             if (written == platform::pictureWriteFailed)
                 writeFailed(item.displayName, outputPath, errno, written);
             else if (written != 0)
-                itemFailed(item.displayName, codeText(("cannot write " + outputPath).c_str(), written),
+                itemFailed(item.displayName, "cannot write " + outputPath,
                            FailureCodes{true, written, 0});
             else
                 outputWritten(target, outputPath);
@@ -533,7 +537,7 @@ ConversionDriver::Outcome ConversionDriver::convertCameraImage(const Item& item,
         if (developed == kCameraSaveFailed) {
             writeFailed(item.displayName, outputPath, errno, developed);
         } else if (developed != 1) {
-            itemFailed(item.displayName, codeText("the camera image could not be developed", developed),
+            itemFailed(item.displayName, "the camera image could not be developed",
                        conversionCodes(developed));
         } else {
             outputWritten(target, outputPath);
@@ -559,13 +563,15 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     QLSStream* source = openSource(item, file);
     if (source == nullptr)
         return Outcome::Next;
-    platform::PendingOutput pending;
+    platform::PendingFile pending;
     QLSFileStream output(kGridTextBuffer);
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return Outcome::Next;
-    const int result = convertQrlFileToAscFile(workers_, source, &output);
+    std::optional<qlsCore::RangeFailure> readFailure;
+    const int result = convertQrlFileToAscFile(workers_, source, &output, &readFailure);
     if (result < 0 && result != kQrlAscWriteFailed)
-        itemFailed(item.displayName, codeText("the grid could not be converted", result), conversionCodes(result));
+        itemFailed(item.displayName, readFailure ? readFailure->text() : "the grid could not be converted",
+                   conversionCodes(result));
     else
         putInPlace(item, target, pending, output, result, true);
     return Outcome::Next;
@@ -602,7 +608,7 @@ ConversionDriver::Outcome ConversionDriver::copyItem(const Item& item, const Out
 bool ConversionDriver::copyToOutput(const Item& item, const OutputTarget& target, QLSStream* source,
                                     const std::string& outputPath, uint64_t bufferSize, unsigned openMode)
 {
-    platform::PendingOutput pending;
+    platform::PendingFile pending;
     QLSFileStream output(bufferSize);
     if (!createOutput(item, pending, output, outputPath, openMode))
         return false;
@@ -636,7 +642,7 @@ QLSStream* ConversionDriver::openSource(const Item& item, QLSFileStream& file)
     return &file;
 }
 
-bool ConversionDriver::createOutput(const Item& item, platform::PendingOutput& pending, QLSFileStream& output,
+bool ConversionDriver::createOutput(const Item& item, platform::PendingFile& pending, QLSFileStream& output,
                                     const std::string& path, unsigned mode)
 {
     int error = pending.create(path);
@@ -652,7 +658,7 @@ bool ConversionDriver::createOutput(const Item& item, platform::PendingOutput& p
     return false;
 }
 
-bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, platform::PendingOutput& pending,
+bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, platform::PendingFile& pending,
                                   QLSFileStream& output, int64_t conversionResult, bool pointCloud)
 {
     const int closed = output.Close();
@@ -661,13 +667,17 @@ bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, 
     int64_t code = conversionResult < 0 ? conversionResult : closed;
     if (error == 0 && (closed != 0 || conversionResult < 0))
         error = EIO;
-    if (error == 0)
-        code = error = pending.commit();
+    // The stream wrote onto the pending file with a buffer of its own; its failure is the file's.
+    const bool written = error == 0;
+    if (!written)
+        pending.writer().fail(error);
+    error = pending.finish();
+    if (written)
+        code = error;
     if (error == 0) {
         outputWritten(target, pending.finalPath(), pointCloud);
         return true;
     }
-    pending.discard();
     writeFailed(item.displayName, pending.finalPath(), error, code);
     return false;
 }
@@ -693,9 +703,8 @@ unsigned additionalFlags(const ConverterOptions& options, unsigned flags)
         flags |= QLSRawFileReader::rfClearGps;
     if (options.ignoreTilt)
         flags |= QLSRawFileReader::rfClearTilt;
-    if (options.ignoreIncl)
-        flags |= kIgnoreInclinationFlag;
-    return flags;
+    // The columns' inclination is always ignored: its box is hidden from start-up on.
+    return flags | kIgnoreInclinationFlag;
 }
 
 void ConversionDriver::WriteGPSCoordsFile(const std::string& folder)

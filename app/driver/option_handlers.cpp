@@ -37,6 +37,18 @@ void selectCloudFormat(ConverterOptions& options, CloudFormat format)
     options.imageTiffEnabled = effects.otherImageFormatsEnabled;
 }
 
+void selectCloudFormats(ConverterOptions& options, std::vector<CloudFormat> formats)
+{
+    auto leading = std::find(formats.begin(), formats.end(), options.cloudFormat);
+    if (leading == formats.end() || isTextFormat(*leading))
+        leading = std::find_if_not(formats.begin(), formats.end(), isTextFormat);
+    if (leading != formats.end())
+        std::rotate(formats.begin(), leading, leading + 1);
+    if (formats.front() != options.cloudFormat)
+        selectCloudFormat(options, formats.front());
+    options.moreCloudFormats.assign(formats.begin() + 1, formats.end());
+}
+
 std::vector<CloudFormat> requestedCloudFormats(const ConverterOptions& options)
 {
     std::vector<CloudFormat> formats{options.cloudFormat};

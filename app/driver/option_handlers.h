@@ -15,6 +15,12 @@ CloudFormatEffects cloudFormatEffects(CloudFormat format);
 // The format's radio button became checked: the format is chosen and its effects applied.
 void selectCloudFormat(ConverterOptions& options, CloudFormat format);
 
+// Several formats written from one conversion of each scan. The options follow a leading format
+// that is not a text list (a text list is written with the options its own format imposes): the
+// one leading already while it stays in the set, otherwise the first; they are set again only
+// when the leading format changes, so a choice made for it stays. formats: not empty.
+void selectCloudFormats(ConverterOptions& options, std::vector<CloudFormat> formats);
+
 // The chosen format, then the further ones, each once.
 std::vector<CloudFormat> requestedCloudFormats(const ConverterOptions& options);
 

@@ -5,6 +5,8 @@
 #include "app/driver/progress_state.h"
 #include "raw/raw_file_reader.h"
 
+#include <string>
+
 // An observer that follows only the read's progress; the other reports are not wanted.
 class QLSRawProgressOnlyObserver : public virtual QLSRawFileReaderObserver {
 public:
@@ -18,9 +20,13 @@ public:
     explicit QLSRawFileReaderObserver_(ProgressState& progress) : progress_(progress) {}
 
     bool Progress(QLSRawFileReader::__QLSReadingPhase phase, int current, int total) override;
+    void ReadFailed(const qlsCore::RangeFailure& why) override { readFailure_ = why.text(); }
+    // Why the read failed, in words, when a range of the scan could not be read; empty otherwise.
+    const std::string& readFailure() const { return readFailure_; }
 
 private:
     ProgressState& progress_;
+    std::string readFailure_;
     int counter_ = 0;
     int step_ = 1;
 };

@@ -4,6 +4,8 @@
 #include "app/driver/conversion_driver.h"
 #include "core/qls_file_stream.h"
 
+#include <cmath>
+
 QLSRawFileToReducedQrlFile::QLSRawFileToReducedQrlFile(platform::Workers& workers, QLSStream* source,
                                                        QLSQrlFileWriter* writer, int step)
     : QLSRawFileToQrlFile(workers, source, writer, 0), step_(step)
@@ -54,6 +56,12 @@ int QLSRawFileToReducedQrlFile::SetTimeInfo(int64_t start, int64_t end)
 int QLSRawFileToReducedQrlFile::SetGridDimensions(double horizontalStart, double horizontalSecond,
                                                   double verticalStart, double verticalSpan)
 {
+    // From the first horizontal angle to the second is the columns' span in the scans at hand
+    // (0 to 360 degrees for a full turn).
+    if (std::isfinite(horizontalStart) && std::isfinite(horizontalSecond))
+        facts_.columnSpanDeg = std::fabs(horizontalSecond - horizontalStart);
+    if (std::isfinite(verticalSpan))
+        facts_.rowSpanDeg = std::fabs(verticalSpan);
     // The second kept column lies step columns after the first.
     const double second = horizontalStart + (horizontalSecond - horizontalStart) * step_;
     return QLSRawFileToQrlFile::SetGridDimensions(horizontalStart, second, verticalStart, verticalSpan);

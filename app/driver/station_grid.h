@@ -17,6 +17,9 @@ struct ScanFacts {
     int64_t startTime = -1;  // seconds since 1970, -1 when absent
     bool hasTilt = false;
     double tilt[3] = {};  // the averaged inclinometer vector
+    // Degrees the columns and the rows of the full grid span; 0 when unknown.
+    double columnSpanDeg = 0;
+    double rowSpanDeg = 0;
 };
 
 // The conversion onto a grid file writer that keeps one cell in step x step.

@@ -131,7 +131,13 @@ bool readPtx(const std::string& path, StationView& view)
     }
     const size_t stride = (points.size() + kMaxStationViewPoints - 1) / kMaxStationViewPoints;
     view.points.clear();
-    for (size_t i = 0; i < points.size(); i += std::max<size_t>(stride, 1))
+    view.surface.clear();
+    if (stride <= 1) {
+        view.points = std::move(points);
+        view.surface = surfaceTriangles(view.points, int(columns), int(rows));
+        return true;
+    }
+    for (size_t i = 0; i < points.size(); i += stride)
         view.points.push_back(points[i]);
     return true;
 }
@@ -340,6 +346,89 @@ int withStationArchive(const std::string& archivePath, Build build)
 
 } // namespace
 
+CellAngles keptCellAngles(const ScanFacts& scan)
+{
+    if (scan.columns == 0 || scan.rows == 0 || scan.columnSpanDeg <= 0 || scan.rowSpanDeg <= 0)
+        return {};
+    return {scan.columnSpanDeg / scan.columns * kStationViewStep, scan.rowSpanDeg / scan.rows * kStationViewStep};
+}
+
+PreviewPicture angularPanorama(const PreviewPicture& cells, const CellAngles& angles)
+{
+    if (angles.across <= 0 || angles.down <= 0 || cells.width <= 0 || cells.height <= 0)
+        return cells;
+    // Stretched along x by across / down, or along y by its inverse; the factor never shrinks.
+    const bool alongX = angles.across >= angles.down;
+    const int length = alongX ? cells.width : cells.height;
+    const double wanted = length * (alongX ? angles.across / angles.down : angles.down / angles.across);
+    const int stretched = int(std::clamp(std::lround(wanted), long(length), long(std::max(kMaxPanoramaSide, length))));
+    if (stretched == length)
+        return cells;
+    PreviewPicture out;
+    out.width = alongX ? stretched : cells.width;
+    out.height = alongX ? cells.height : stretched;
+    out.pixels.resize(size_t(out.width) * out.height * 3);
+    const double scale = double(length) / stretched;
+    for (int i = 0; i < stretched; ++i) {
+        // The centre of output pixel i in input cells, between cells a and a + 1.
+        const double at = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(length - 1));
+        const int a = int(at);
+        const int b = std::min(a + 1, length - 1);
+        const double t = at - a;
+        const int across = alongX ? cells.height : cells.width;
+        for (int j = 0; j < across; ++j) {
+            const auto index = [&](int along, const PreviewPicture& picture) {
+                return (alongX ? size_t(j) * picture.width + along : size_t(along) * picture.width + j) * 3;
+            };
+            const uint8_t* pa = &cells.pixels[index(a, cells)];
+            const uint8_t* pb = &cells.pixels[index(b, cells)];
+            uint8_t* po = &out.pixels[index(i, out)];
+            for (int c = 0; c < 3; ++c)
+                po[c] = uint8_t(std::lround(pa[c] + (pb[c] - pa[c]) * t));
+        }
+    }
+    return out;
+}
+
+std::vector<uint32_t> surfaceTriangles(const std::vector<StationPoint>& points, int width, int height)
+{
+    std::vector<uint32_t> triangles;
+    if (width < 2 || height < 2)
+        return triangles;
+    constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<uint32_t> atCell(size_t(width) * height, kNone);
+    std::vector<float> range(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i].cell < atCell.size())
+            atCell[points[i].cell] = uint32_t(i);
+        range[i] = std::hypot(points[i].x, points[i].y, points[i].z);
+    }
+    const auto join = [&](uint32_t a, uint32_t b, uint32_t c) {
+        if (a == kNone || b == kNone || c == kNone)
+            return;
+        const float nearest = std::min({range[a], range[b], range[c]});
+        const float farthest = std::max({range[a], range[b], range[c]});
+        if (farthest <= nearest * kMaxSurfaceRangeRatio)
+            triangles.insert(triangles.end(), {a, b, c});
+    };
+    for (int row = 0; row + 1 < height; ++row) {
+        for (int column = 0; column + 1 < width; ++column) {
+            const size_t top = size_t(row) * width + column;
+            const uint32_t a = atCell[top], b = atCell[top + 1];
+            const uint32_t c = atCell[top + width], d = atCell[top + width + 1];
+            // Split along a-d; where a corner of that diagonal is missing, along b-c.
+            if (a != kNone && d != kNone) {
+                join(a, c, d);
+                join(a, d, b);
+            } else {
+                join(a, c, b);
+                join(b, c, d);
+            }
+        }
+    }
+    return triangles;
+}
+
 bool tiltAngles(const ScanFacts& scan, double& aboutX, double& aboutY)
 {
     if (!scan.hasTilt)
@@ -408,6 +497,7 @@ int buildStationView(platform::Workers& workers, const std::string& archivePath,
     if (result != kStationViewOk) {
         view.panorama = PreviewPicture();
         view.points.clear();
+        view.surface.clear();
         view.coloured = false;
     }
     progress.progressStop();

@@ -39,11 +39,35 @@ struct StationView {
     StationFacts facts;
     PreviewPicture panorama;  // one pixel per kept cell, columns across (last first), black without a point
     std::vector<StationPoint> points;
+    // The grid as a surface: triangles of neighbouring cells, three indices into points each. Cells
+    // whose ranges jump (an edge in depth) are not joined; none at all when the points were thinned.
+    std::vector<uint32_t> surface;
     bool coloured = false;  // pictures and calibration were there and the library coloured them
 };
 
 // One cell in kStationViewStep x kStationViewStep of the grid is kept.
 constexpr int kStationViewStep = 2;
+
+// Degrees between neighbouring kept cells across (columns) and down (rows); 0 when the scan did not say.
+struct CellAngles {
+    double across = 0;
+    double down = 0;
+};
+CellAngles keptCellAngles(const ScanFacts& scan);
+
+// The panorama's longer side is stretched to no more than this many pixels.
+constexpr int kMaxPanoramaSide = 4096;
+// The panorama with its angular aspect: the axis whose cells span the larger angle stretched (by
+// linear interpolation) until a pixel spans the same angle across and down, its longer side at
+// most kMaxPanoramaSide. Unchanged when either angle is unknown.
+PreviewPicture angularPanorama(const PreviewPicture& cells, const CellAngles& angles);
+
+// Neighbouring cells are joined into the surface while the farther range is at most this many
+// times the nearer.
+constexpr float kMaxSurfaceRangeRatio = 1.1f;
+// Two triangles per square of four neighbouring cells of a width x height panorama (one where
+// only three of its cells hold a point), from points whose cell says where they are.
+std::vector<uint32_t> surfaceTriangles(const std::vector<StationPoint>& points, int width, int height);
 // The 3D view gets at most this many points; more are thinned evenly.
 constexpr size_t kMaxStationViewPoints = 3000000;
 

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -230,15 +231,39 @@ QWidget* TMainForm::buildRightSide()
 QGroupBox* TMainForm::buildCloudFormatGroup()
 {
     auto* group = named<QGroupBox>("gbCloudFormat", QStringLiteral(" Point cloud format "));
+    // One format as radio buttons, or several as check boxes, on two pages of the same rows.
     cloudFormats_ = new QButtonGroup(group);
     cloudFormats_->setObjectName(QStringLiteral("CloudFileFormat"));
-    auto* layout = new QVBoxLayout(group);
+    cloudFormatSet_ = new QButtonGroup(group);
+    cloudFormatSet_->setObjectName(QStringLiteral("CloudFileFormats"));
+    cloudFormatSet_->setExclusive(false);
+    auto* single = new QWidget;
+    auto* several = new QWidget;
+    auto* singleLayout = new QVBoxLayout(single);
+    auto* severalLayout = new QVBoxLayout(several);
+    for (QVBoxLayout* layout : {singleLayout, severalLayout})
+        layout->setContentsMargins(0, 0, 0, 0);
     for (const CloudFormatInfo& info : cloudFormatTable()) {
-        auto* radio = named<QRadioButton>(info.radioButton, QString::fromLatin1(info.caption));
+        const QString caption = QString::fromLatin1(info.caption);
+        auto* radio = named<QRadioButton>(info.radioButton, caption);
         cloudFormats_->addButton(radio, static_cast<int>(info.format));
-        layout->addWidget(radio);
+        singleLayout->addWidget(radio);
+        auto* check = new QCheckBox(caption);
+        check->setObjectName(QStringLiteral("cbExport") + QString::fromLatin1(info.keyword));
+        cloudFormatSet_->addButton(check, static_cast<int>(info.format));
+        severalLayout->addWidget(check);
     }
+    cloudFormatPages_ = named<QStackedWidget>("swCloudFormat");
+    cloudFormatPages_->addWidget(single);
+    cloudFormatPages_->addWidget(several);
+    cbSeveralFormats_ = named<QCheckBox>("cbSeveralFormats", QStringLiteral("Several formats at once"));
+    cbSeveralFormats_->setToolTip(
+        QStringLiteral("Every checked format is written from the same conversion of each scan"));
+
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(cloudFormatPages_);
     layout->addStretch(1);
+    layout->addWidget(cbSeveralFormats_);
     return group;
 }
 

@@ -8,6 +8,7 @@
 #include "app/driver/converter_state.h"
 #include "app/driver/list_model.h"
 #include "app/driver/value_overrides.h"
+#include "app/ui/conversion_summary.h"
 #include "app/ui/window_prompts.h"
 
 #include <QStringList>
@@ -16,6 +17,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -23,6 +25,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
 class QTabWidget;
 class QToolButton;
 class ImageView;
@@ -70,6 +73,8 @@ public:
     void ProcessPendingEvents() override;
     void MainListChanged(const MainListView& view) override;
     void ItemFailed(const std::string& item, const std::string& what) override;
+    void OutputWritten(const std::string& path, bool pointCloud) override;
+    void OutputKept(const std::string& path) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,9 +134,14 @@ private:
     void btnDelFileClick();
     void btnClearAllClick();
     void cloudFormatChange(CloudFormat format);
+    // A check box of the several-formats page changed: the checked formats are the choice, and
+    // the last one cannot be unchecked.
+    void cloudFormatSetChange(QAbstractButton* changed);
+    // Back to one format: the leading one of the set stays chosen.
+    void severalFormatsChange(bool several);
     void cbPreviewChange();
     void btnStopLongOpClick();
-    // Runs a conversion, then names in one message every item it could not convert.
+    // Runs a conversion, then tells what it wrote, kept and could not convert.
     void convertAndReport(const std::function<void()>& conversion);
     // Opens the pulse-width override editor for the selected archive's scanner.
     void btnColorParamsOverrideClick();
@@ -142,7 +152,7 @@ private:
     ConverterState state_;
     FileLists lists_;
     ConversionDriver driver_;
-    QStringList runFailures_;  // "item: what failed" of the conversion running
+    ConversionSummary runSummary_;  // of the conversion running
 
     QWidget* pLeft_ = nullptr;
     QListWidget* lbFileList_ = nullptr;
@@ -157,7 +167,10 @@ private:
     QPushButton* btnConvertAll2_ = nullptr;
     SplitterBar* splitListBoxes_ = nullptr;
     SplitterBar* splitLeft_ = nullptr;
-    QButtonGroup* cloudFormats_ = nullptr;
+    QButtonGroup* cloudFormats_ = nullptr;     // the radio buttons: one format
+    QButtonGroup* cloudFormatSet_ = nullptr;   // the check boxes: several formats
+    QStackedWidget* cloudFormatPages_ = nullptr;
+    QCheckBox* cbSeveralFormats_ = nullptr;
     QCheckBox* cbIgnoreGPS_ = nullptr;
     QCheckBox* cbIgnoreTilt_ = nullptr;
     QCheckBox* cbIgnoreIncl_ = nullptr;

@@ -15,8 +15,10 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -58,9 +60,11 @@ void TMainForm::connectHandlers()
         if (checked)
             cloudFormatChange(static_cast<CloudFormat>(id));
     });
+    connect(cloudFormatSet_, &QButtonGroup::buttonToggled, this,
+            [this](QAbstractButton* button, bool) { cloudFormatSetChange(button); });
+    connect(cbSeveralFormats_, &QCheckBox::toggled, this, &TMainForm::severalFormatsChange);
     connect(cbIgnoreGPS_, &QCheckBox::toggled, this, [this](bool on) { state_.options.ignoreGPS = on; });
     connect(cbIgnoreTilt_, &QCheckBox::toggled, this, [this](bool on) { state_.options.ignoreTilt = on; });
-    connect(cbIgnoreIncl_, &QCheckBox::toggled, this, [this](bool on) { state_.options.ignoreIncl = on; });
     connect(cbWriteTempLog_, &QCheckBox::toggled, this, [this](bool on) { state_.options.writeTempLog = on; });
     const std::pair<QRadioButton*, ImageFormat> imageFormats[] = {
         {rbImageJpeg_, ImageFormat::Jpeg}, {rbImagePng_, ImageFormat::Png}, {rbImageTiff_, ImageFormat::Tiff}};
@@ -85,15 +89,43 @@ void TMainForm::cloudFormatChange(CloudFormat format)
     applyOptions();
 }
 
+void TMainForm::cloudFormatSetChange(QAbstractButton* changed)
+{
+    std::vector<CloudFormat> formats;
+    for (const CloudFormatInfo& info : cloudFormatTable())
+        if (cloudFormatSet_->button(static_cast<int>(info.format))->isChecked())
+            formats.push_back(info.format);
+    if (formats.empty()) {
+        const QSignalBlocker setBlocker(cloudFormatSet_);
+        setChoice(changed, true, true);
+        return;
+    }
+    selectCloudFormats(state_.options, std::move(formats));
+    applyOptions();
+}
+
+void TMainForm::severalFormatsChange(bool several)
+{
+    if (!several)
+        state_.options.moreCloudFormats.clear();
+    applyOptions();
+}
+
 void TMainForm::applyOptions()
 {
     const ConverterOptions& options = state_.options;
-    // The group reports toggles itself; a format shown here is no new choice.
+    // The groups report toggles themselves; a format shown here is no new choice.
     const QSignalBlocker groupBlocker(cloudFormats_);
+    const QSignalBlocker setBlocker(cloudFormatSet_);
     setChoice(cloudFormats_->button(static_cast<int>(options.cloudFormat)), true, true);
+    const std::vector<CloudFormat> chosen = requestedCloudFormats(options);
+    for (const CloudFormatInfo& info : cloudFormatTable())
+        setChoice(cloudFormatSet_->button(static_cast<int>(info.format)),
+                  std::find(chosen.begin(), chosen.end(), info.format) != chosen.end(), true);
+    cloudFormatPages_->setCurrentIndex(cbSeveralFormats_->isChecked() ? 1 : 0);
     setChoice(cbIgnoreGPS_, options.ignoreGPS, options.ignoreGPSEnabled);
     setChoice(cbIgnoreTilt_, options.ignoreTilt, options.ignoreTiltEnabled);
-    setChoice(cbIgnoreIncl_, options.ignoreIncl, true);
+    setChoice(cbIgnoreIncl_, true, true);  // hidden: the inclination is always ignored
     setChoice(rbImageJpeg_, options.imageFormat == ImageFormat::Jpeg, options.imageJpegEnabled);
     setChoice(rbImagePng_, options.imageFormat == ImageFormat::Png, options.imagePngEnabled);
     setChoice(rbImageTiff_, options.imageFormat == ImageFormat::Tiff, options.imageTiffEnabled);

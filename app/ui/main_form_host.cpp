@@ -46,19 +46,20 @@ void TMainForm::MainListChanged(const MainListView& view)
 // The run goes on past an item it cannot convert; the user hears of it once the run has ended.
 void TMainForm::ItemFailed(const std::string& item, const std::string& what)
 {
-    runFailures_.append(QString::fromStdString(item + ": " + what));
+    runSummary_.failures.append(QString::fromStdString(item + ": " + what));
 }
+
+void TMainForm::OutputWritten(const std::string& path, bool) { runSummary_.written.append(QString::fromStdString(path)); }
+
+void TMainForm::OutputKept(const std::string& path) { runSummary_.kept.append(QString::fromStdString(path)); }
 
 void TMainForm::convertAndReport(const std::function<void()>& conversion)
 {
-    runFailures_.clear();
+    runSummary_ = ConversionSummary();
     conversion();
-    if (runFailures_.isEmpty())
-        return;
-    constexpr qsizetype kListedFailures = 20;
-    QStringList lines = runFailures_.mid(0, kListedFailures);
-    if (runFailures_.size() > kListedFailures)
-        lines.append(QStringLiteral("... and %1 more.").arg(runFailures_.size() - kListedFailures));
-    prompts_.message(this, QStringLiteral("These files could not be converted:\n") + lines.join(QLatin1Char('\n')));
-    runFailures_.clear();
+    runSummary_.folder = QString::fromStdString(state_.lastOutputFolder);
+    runSummary_.stopped = state_.stopRequested;
+    if (!runSummary_.empty())
+        prompts_.summary(this, runSummary_);
+    runSummary_ = ConversionSummary();
 }

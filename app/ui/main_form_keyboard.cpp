@@ -48,9 +48,10 @@ void TMainForm::connectKeyboard()
     // Left list and its buttons, the contents and theirs, the choices, then the preview area.
     QList<QWidget*> order = {lbFileList_, btnAddFile_, btnDelFile_, btnClearAll_, btnConvert_, btnConvertAll_,
                              lbQ4AContents_, btnConvert2_, btnConvertAll2_};
-    for (QAbstractButton* button : cloudFormats_->buttons())
-        order.append(button);
-    order.append(QList<QWidget*>{cbIgnoreGPS_, cbIgnoreTilt_, cbIgnoreIncl_, rbImageJpeg_, rbImagePng_, rbImageTiff_,
+    for (QButtonGroup* group : {cloudFormats_, cloudFormatSet_})
+        for (QAbstractButton* button : group->buttons())
+            order.append(button);
+    order.append(QList<QWidget*>{cbSeveralFormats_, cbIgnoreGPS_, cbIgnoreTilt_, cbIgnoreIncl_, rbImageJpeg_, rbImagePng_, rbImageTiff_,
                                  cbPreview_, tabPreview_});
     for (QWidget* widget : {static_cast<QWidget*>(btnAddFile_), static_cast<QWidget*>(btnDelFile_),
                             static_cast<QWidget*>(btnClearAll_)})

@@ -1,7 +1,12 @@
 // Points on OpenGL 2 shaders, so that Mesa's software renderer draws them without a GPU.
 #include "app/ui/point_cloud_view.h"
 
+#include "app/ui/named_widget.h"
+
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QOpenGLContext>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtMath>
@@ -22,11 +27,13 @@ attribute float grey;
 uniform mat4 viewProjection;
 uniform float useGrey;
 uniform float pointSize;
+uniform float pointScale;
 varying vec3 shade;
 void main()
 {
     gl_Position = viewProjection * vec4(position, 1.0);
-    gl_PointSize = pointSize;
+    // As large as the cell angle at the point's range (the scanner at the origin), seen from the eye.
+    gl_PointSize = pointScale > 0.0 ? clamp(pointScale * length(position) / gl_Position.w, 1.0, 32.0) : pointSize;
     shade = mix(colour, vec3(grey), useGrey);
 }
 )";
@@ -89,14 +96,18 @@ void PointCloudView::releaseGL()
         return;
     makeCurrent();
     buffer_.destroy();
+    triangles_.destroy();
     marker_.destroy();
     program_.removeAllShaders();
     doneCurrent();
 }
 
-void PointCloudView::setPoints(const std::vector<StationPoint>& points)
+void PointCloudView::setPoints(const std::vector<StationPoint>& points, const std::vector<uint32_t>& surface,
+                               float cellAngleDeg)
 {
     points_ = points;
+    surface_ = surface;
+    cellAngle_ = qDegreesToRadians(std::max(cellAngleDeg, 0.0f));
     float furthest = 1.0f;
     for (const StationPoint& p : points_)
         furthest = std::max(furthest, std::hypot(p.x, p.y, p.z));
@@ -105,9 +116,23 @@ void PointCloudView::setPoints(const std::vector<StationPoint>& points)
     resetView();
 }
 
+void PointCloudView::replacePoints(const std::vector<StationPoint>& points)
+{
+    points_ = points;
+    surface_.clear();
+    uploaded_ = false;
+    update();
+}
+
 void PointCloudView::clear()
 {
     setPoints({});
+}
+
+void PointCloudView::setSurfaceShown(bool shown)
+{
+    surfaceShown_ = shown;
+    update();
 }
 
 void PointCloudView::setIntensityShading(bool intensity)
@@ -176,6 +201,7 @@ void PointCloudView::initializeGL()
     program_.bindAttributeLocation("grey", 2);
     program_.link();
     buffer_.create();
+    triangles_.create();
     marker_.create();
     const std::vector<Vertex> marker = scannerMarker();
     marker_.bind();
@@ -193,6 +219,8 @@ void PointCloudView::upload()
         vertices.push_back(vertexOf(p));
     buffer_.bind();
     buffer_.allocate(vertices.data(), int(vertices.size() * sizeof(Vertex)));
+    triangles_.bind();
+    triangles_.allocate(surface_.data(), int(surface_.size() * sizeof(uint32_t)));
     uploaded_ = true;
 }
 
@@ -211,21 +239,36 @@ void PointCloudView::paintGL()
     program_.bind();
     program_.setUniformValue("viewProjection", viewProjection());
 
-    const auto draw = [this](QOpenGLBuffer& buffer, GLenum mode, int count, float grey, float size) {
+    const auto bindVertices = [this](QOpenGLBuffer& buffer, float grey, float size, float scale) {
         buffer.bind();
         program_.setUniformValue("useGrey", grey);
         program_.setUniformValue("pointSize", size);
+        program_.setUniformValue("pointScale", scale);
         program_.enableAttributeArray(0);
         program_.enableAttributeArray(1);
         program_.enableAttributeArray(2);
         program_.setAttributeBuffer(0, GL_FLOAT, offsetof(Vertex, position), 3, sizeof(Vertex));
         program_.setAttributeBuffer(1, GL_FLOAT, offsetof(Vertex, colour), 3, sizeof(Vertex));
         program_.setAttributeBuffer(2, GL_FLOAT, offsetof(Vertex, grey), 1, sizeof(Vertex));
-        glDrawArrays(mode, 0, count);
     };
-    draw(buffer_, GL_POINTS, int(points_.size()), intensity_ ? 1.0f : 0.0f, 2.0f);
+    const float grey = intensity_ ? 1.0f : 0.0f;
+    if (surfaceShown_ && !surface_.empty()) {
+        // The surface, and the points that belong to no triangle at two pixels over it.
+        bindVertices(buffer_, grey, 2.0f, 0.0f);
+        triangles_.bind();
+        glDrawElements(GL_TRIANGLES, GLsizei(surface_.size()), GL_UNSIGNED_INT, nullptr);
+        glDepthFunc(GL_LEQUAL);
+        glDrawArrays(GL_POINTS, 0, GLsizei(points_.size()));
+        glDepthFunc(GL_LESS);
+    } else {
+        // Pixels per metre at unit depth, times the cell angle.
+        const float scale = cellAngle_ * float(height() * devicePixelRatioF()) / (2.0f * std::tan(qDegreesToRadians(22.5f)));
+        bindVertices(buffer_, grey, 2.0f, scale);
+        glDrawArrays(GL_POINTS, 0, GLsizei(points_.size()));
+    }
     glLineWidth(2.0f);
-    draw(marker_, GL_LINES, markerVertices_, 0.0f, 1.0f);
+    bindVertices(marker_, 0.0f, 1.0f, 0.0f);
+    glDrawArrays(GL_LINES, 0, markerVertices_);
     program_.release();
 }
 
@@ -282,4 +325,19 @@ void PointCloudView::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+}
+
+PointCloudView* addPointCloudView(QWidget* viewport, const char* name)
+{
+    QOpenGLContext probe;
+    if (!probe.create()) {
+        auto* missing = new QLabel(QStringLiteral("The 3D view needs OpenGL, which this display does not offer."));
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setWordWrap(true);
+        viewport->layout()->addWidget(missing);
+        return nullptr;
+    }
+    auto* view = named<PointCloudView>(name);
+    viewport->layout()->addWidget(view);
+    return view;
 }

@@ -1,6 +1,7 @@
-// The station's points in 3D on OpenGL: orbit with the left mouse button or the arrow keys, pan
-// with the right or middle button or Shift and the arrows, zoom with the wheel or + and -; colour
-// or intensity shading; the scanner marked at the origin.
+// The station's points in 3D on OpenGL, as a surface of the grid's neighbouring cells or as points
+// each as large as the angle between cells at its range: orbit with the left mouse button or the
+// arrow keys, pan with the right or middle button or Shift and the arrows, zoom with the wheel or
+// + and -; colour or intensity shading; the scanner marked at the origin.
 #pragma once
 
 #include "app/driver/station_view.h"
@@ -22,9 +23,16 @@ public:
     ~PointCloudView() override;
 
     // The view keeps its own copy of the points and looks at them from the reset position.
-    void setPoints(const std::vector<StationPoint>& points);
+    // surface: triangles, three indices into points each; cellAngleDeg: the angle between
+    // neighbouring cells a point is drawn as large as (0: two pixels).
+    void setPoints(const std::vector<StationPoint>& points, const std::vector<uint32_t>& surface = {},
+                   float cellAngleDeg = 0);
+    // Other points in the same view, as when a station is hidden or shown again.
+    void replacePoints(const std::vector<StationPoint>& points);
     void clear();
     void setIntensityShading(bool intensity);
+    // The triangles drawn where there are some, or the points alone.
+    void setSurfaceShown(bool shown);
     // Back to the first view of the points: from just behind and above the scanner.
     void resetView();
 
@@ -35,6 +43,7 @@ public:
     void zoom(float factor);
 
     int pointCount() const { return int(points_.size()); }
+    int triangleCount() const { return int(surface_.size() / 3); }
 
 protected:
     void initializeGL() override;
@@ -51,6 +60,9 @@ private:
     void releaseGL();
 
     std::vector<StationPoint> points_;
+    std::vector<uint32_t> surface_;
+    float cellAngle_ = 0;  // radians
+    bool surfaceShown_ = true;
     bool intensity_ = false;
     bool uploaded_ = false;
     float radius_ = 10.0f;  // of the points around the scanner, metres
@@ -59,6 +71,11 @@ private:
     QPoint lastMouse_;
     QOpenGLShaderProgram program_;
     QOpenGLBuffer buffer_{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer triangles_{QOpenGLBuffer::IndexBuffer};
     QOpenGLBuffer marker_{QOpenGLBuffer::VertexBuffer};
     int markerVertices_ = 0;
 };
+
+// A 3D view of that name filling the viewport (a widget with a layout); where the display offers
+// no OpenGL, a line saying so instead, and none.
+PointCloudView* addPointCloudView(QWidget* viewport, const char* name);

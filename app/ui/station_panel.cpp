@@ -11,10 +11,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QOpenGLContext>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 StationPanel::StationPanel(QWidget* parent) : QWidget(parent)
 {
@@ -43,10 +44,14 @@ StationPanel::StationPanel(QWidget* parent) : QWidget(parent)
     btnStationShow_ = named<QPushButton>("btnStationShow", QStringLiteral("&Show station"));
     btnResetView_ = named<QPushButton>("btnResetView", QStringLiteral("&Reset view"));
     cbIntensity_ = named<QCheckBox>("cbIntensity", QStringLiteral("&Intensity"));
+    cbSurface_ = named<QCheckBox>("cbSurface", QStringLiteral("S&urface"));
+    cbSurface_->setChecked(true);
+    cbSurface_->setToolTip(QStringLiteral("Neighbouring cells joined into a surface; otherwise points as large as the angle between cells"));
     auto* controls = new QHBoxLayout;
     controls->addWidget(btnStationShow_);
     controls->addWidget(btnResetView_);
     controls->addWidget(cbIntensity_);
+    controls->addWidget(cbSurface_);
     controls->addStretch(1);
 
     auto* side = new QVBoxLayout;
@@ -68,8 +73,13 @@ StationPanel::StationPanel(QWidget* parent) : QWidget(parent)
         if (cloud_)
             cloud_->setIntensityShading(on);
     });
+    connect(cbSurface_, &QCheckBox::toggled, this, [this](bool on) {
+        if (cloud_)
+            cloud_->setSurfaceShown(on);
+    });
     setTabOrder(btnStationShow_, btnResetView_);
     setTabOrder(btnResetView_, cbIntensity_);
+    setTabOrder(cbIntensity_, cbSurface_);
 }
 
 void StationPanel::showEvent(QShowEvent* event)
@@ -82,30 +92,30 @@ void StationPanel::showEvent(QShowEvent* event)
 void StationPanel::makeCloudView()
 {
     cloudTried_ = true;
-    QOpenGLContext probe;
-    if (!probe.create()) {
-        auto* missing = new QLabel(QStringLiteral("The 3D view needs OpenGL, which this display does not offer."));
-        missing->setAlignment(Qt::AlignCenter);
-        missing->setWordWrap(true);
-        viewport_->layout()->addWidget(missing);
+    cloud_ = addPointCloudView(viewport_, "glPointCloud");
+    if (cloud_ == nullptr)
         return;
-    }
-    cloud_ = named<PointCloudView>("glPointCloud");
-    viewport_->layout()->addWidget(cloud_);
     cloud_->setIntensityShading(cbIntensity_->isChecked());
-    cloud_->setPoints(pendingPoints_);
+    cloud_->setSurfaceShown(cbSurface_->isChecked());
+    cloud_->setPoints(pendingPoints_, pendingSurface_, cellAngleDeg_);
     pendingPoints_.clear();
-    setTabOrder(cbIntensity_, cloud_);
+    pendingSurface_.clear();
+    setTabOrder(cbSurface_, cloud_);
 }
 
 void StationPanel::setView(const StationView& view)
 {
     clear();
-    panorama_->setImage(imageOf(view.panorama));
-    if (cloud_)
-        cloud_->setPoints(view.points);
-    else
+    const CellAngles angles = keptCellAngles(view.facts.scan);
+    panorama_->setImage(imageOf(angularPanorama(view.panorama, angles)));
+    // A point covers the area of a cell: the mean of the two angles.
+    cellAngleDeg_ = float(std::sqrt(angles.across * angles.down));
+    if (cloud_) {
+        cloud_->setPoints(view.points, view.surface, cellAngleDeg_);
+    } else {
         pendingPoints_ = view.points;
+        pendingSurface_ = view.surface;
+    }
     for (const auto& [label, value] : stationFactLines(view.facts)) {
         auto* shown = new QLabel(QString::fromStdString(value));
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -120,6 +130,7 @@ void StationPanel::clear()
 {
     panorama_->clear();
     pendingPoints_.clear();
+    pendingSurface_.clear();
     if (cloud_)
         cloud_->clear();
     while (facts_->rowCount() > 0)

@@ -1,5 +1,5 @@
-// The station view of the preview area: the coloured panorama above the 3D view, the station's
-// facts beside them, and the controls of the 3D view. The 3D view is made when the panel is first
+// The station view of the preview area: the coloured panorama (with its angular aspect) above the
+// 3D view, the station's facts beside them, and the controls of the 3D view. The 3D view is made when the panel is first
 // shown and only where OpenGL is there: a window holding one composes through OpenGL from then on.
 #pragma once
 
@@ -42,10 +42,14 @@ private:
     QWidget* viewport_ = nullptr;
     PointCloudView* cloud_ = nullptr;
     bool cloudTried_ = false;
-    std::vector<StationPoint> pendingPoints_;  // for the 3D view not made yet
+    // For the 3D view not made yet.
+    std::vector<StationPoint> pendingPoints_;
+    std::vector<uint32_t> pendingSurface_;
+    float cellAngleDeg_ = 0;
     QFormLayout* facts_ = nullptr;
     QLabel* hint_ = nullptr;
     QPushButton* btnStationShow_ = nullptr;
     QPushButton* btnResetView_ = nullptr;
     QCheckBox* cbIntensity_ = nullptr;
+    QCheckBox* cbSurface_ = nullptr;
 };

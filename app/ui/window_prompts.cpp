@@ -1,6 +1,7 @@
 // The window's questions answered through the desktop's dialogs.
 #include "app/ui/window_prompts.h"
 
+#include "app/ui/conversion_summary.h"
 #include "app/ui/overwrite_request_form.h"
 
 #include <QDir>
@@ -39,11 +40,17 @@ void showMessage(QWidget* parent, const QString& text)
     QMessageBox::information(parent, QStringLiteral("Q410 File Manager"), text);
 }
 
+void showSummary(QWidget* parent, const ConversionSummary& summary)
+{
+    ConversionSummaryDialog dialog(summary, ConversionSummaryDialog::openInFileManager, parent);
+    dialog.exec();
+}
+
 } // namespace
 
 WindowPrompts WindowPrompts::dialogs()
 {
-    return WindowPrompts{chooseArchives, chooseFolder, askYesNo, QueryOverwrite, showMessage};
+    return WindowPrompts{chooseArchives, chooseFolder, askYesNo, QueryOverwrite, showMessage, showSummary};
 }
 
 int QueryOverwrite(const QString& path)

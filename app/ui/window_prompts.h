@@ -8,6 +8,7 @@
 #include <functional>
 
 class QWidget;
+struct ConversionSummary;
 
 struct WindowPrompts {
     // Archives chosen in the open dialog, in the dialog's order; empty when cancelled.
@@ -19,6 +20,8 @@ struct WindowPrompts {
     // The overwrite question: 2 cancel, 6 yes, 7 no, 13 no to all, 14 yes to all.
     std::function<int(const QString& path)> queryOverwrite;
     std::function<void(QWidget* parent, const QString& text)> message;
+    // What a conversion run did, once it has ended.
+    std::function<void(QWidget* parent, const ConversionSummary& summary)> summary;
 
     // Every prompt shown with the desktop's dialogs.
     static WindowPrompts dialogs();

@@ -237,7 +237,7 @@ TEST_F(LoopFixture, ArchiveCutInsideItsLastEntryIsRefusedBeforeAnyCopy)
     driver.ConvertMainList(true);
     ASSERT_EQ(host.failures.size(), 1u);
     EXPECT_EQ(host.failures[0],
-              "cut.q4a: not a readable archive: an entry lies outside the archive (cut short or damaged) (code -11)");
+              "cut.q4a: not a readable archive: an entry lies outside the archive (cut short or damaged)");
     EXPECT_FALSE(Utility::utFileExists(outputs.file("CAMU.cal")));
     EXPECT_FALSE(Utility::utFileExists(outputs.file("first.txt")));
 }

@@ -210,3 +210,114 @@ TEST(StationView, ArchiveWithoutScanOrUnreadable)
 }
 
 } // namespace
+
+// The demo's shape in small: a full turn of columns, far fewer than the rows. The panorama with
+// its angular aspect spans the turn across at the angle per pixel of its rows, and the surface
+// joins the room's walls.
+TEST(StationView, AngularPanoramaAndSurfaceOfAStation)
+{
+    Built built;
+    build(roomStation(), built);
+    ASSERT_EQ(built.result, kStationViewOk);
+    const CellAngles angles = keptCellAngles(built.view.facts.scan);
+    // 90 grid columns a turn, one in two kept.
+    EXPECT_NEAR(angles.across, 8.0, 1e-6);
+    ASSERT_GT(angles.down, 0.0);
+    const PreviewPicture shown = angularPanorama(built.view.panorama, angles);
+    EXPECT_EQ(shown.height, built.view.panorama.height);
+    EXPECT_NEAR(shown.width * angles.down, 360.0, angles.down);
+
+    // Most of the room's cells are corners of the surface; every triangle joins neighbours.
+    const std::vector<uint32_t>& surface = built.view.surface;
+    ASSERT_EQ(surface.size() % 3, 0u);
+    EXPECT_GT(surface.size() / 3, built.view.points.size());
+    const int width = built.view.panorama.width;
+    for (size_t i = 0; i < surface.size(); i += 3) {
+        for (size_t corner = 0; corner < 3; ++corner) {
+            const uint32_t a = built.view.points[surface[i + corner]].cell;
+            const uint32_t b = built.view.points[surface[i + (corner + 1) % 3]].cell;
+            ASSERT_LE(std::abs(int(a % width) - int(b % width)), 1) << i;
+            ASSERT_LE(std::abs(int(a / width) - int(b / width)), 1) << i;
+        }
+    }
+}
+
+namespace {
+
+// Points of a width x height panorama at the given ranges (0: no point), one degree apart.
+std::vector<StationPoint> gridPoints(int width, int height, const std::vector<float>& ranges)
+{
+    std::vector<StationPoint> points;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const float range = ranges[size_t(row) * width + column];
+            if (range == 0)
+                continue;
+            const float azimuth = float(column * M_PI / 180), elevation = float(row * M_PI / 180);
+            points.push_back({range * std::cos(elevation) * std::cos(azimuth),
+                              range * std::cos(elevation) * std::sin(azimuth), range * std::sin(elevation), 0, 0, 0,
+                              0, uint32_t(row * width + column)});
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+TEST(StationView, SurfaceJoinsNeighboursButNeitherGapsNorDepthJumps)
+{
+    const struct {
+        const char* name;
+        std::vector<float> ranges;  // 4 x 3
+        size_t triangles;
+    } cases[] = {
+        {"a plain wall", {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, 12},
+        {"the last column behind a jump", {5, 5, 5, 8, 5, 5, 5, 8, 5, 5, 5, 8}, 8},
+        {"a slanted wall within the ratio", {5, 5.2f, 5.4f, 5.6f, 5, 5.2f, 5.4f, 5.6f, 5, 5.2f, 5.4f, 5.6f}, 12},
+        {"a cell without a point", {5, 5, 5, 5, 5, 0, 5, 5, 5, 5, 5, 5}, 8},
+        {"one row only", {5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<StationPoint> points = gridPoints(4, 3, c.ranges);
+        const std::vector<uint32_t> surface = surfaceTriangles(points, 4, 3);
+        EXPECT_EQ(surface.size(), c.triangles * 3) << c.name;
+        for (uint32_t index : surface) {
+            ASSERT_LT(index, points.size()) << c.name;
+            // No triangle reaches the column behind the jump.
+            if (c.ranges[3] == 8) {
+                EXPECT_NE(points[index].cell % 4, 3u) << c.name;
+            }
+        }
+    }
+}
+
+TEST(StationView, AngularPanoramaStretchesTheCoarserAxis)
+{
+    PreviewPicture cells;
+    cells.width = 2;
+    cells.height = 1;
+    cells.pixels = {200, 0, 0, 0, 0, 200};
+    const struct {
+        const char* name;
+        CellAngles angles;
+        int width, height;
+    } cases[] = {
+        {"columns four times as far apart", {4.0, 1.0}, 8, 1},
+        {"rows twice as far apart", {1.0, 2.0}, 2, 2},
+        {"square cells", {1.0, 1.0}, 2, 1},
+        {"angles unknown", {0.0, 1.0}, 2, 1},
+        {"no more than the longest side", {1e6, 1.0}, kMaxPanoramaSide, 1},
+    };
+    for (const auto& c : cases) {
+        const PreviewPicture shown = angularPanorama(cells, c.angles);
+        EXPECT_EQ(shown.width, c.width) << c.name;
+        EXPECT_EQ(shown.height, c.height) << c.name;
+        ASSERT_EQ(shown.pixels.size(), size_t(shown.width) * shown.height * 3) << c.name;
+        // The ends keep their cells' colours; the red fades towards the blue between them.
+        EXPECT_EQ(shown.pixels[0], 200) << c.name;
+        EXPECT_EQ(shown.pixels[shown.pixels.size() - 1], 200) << c.name;
+    }
+    const PreviewPicture wide = angularPanorama(cells, {4.0, 1.0});
+    for (int x = 1; x < wide.width; ++x)
+        EXPECT_LE(wide.pixels[size_t(x) * 3], wide.pixels[size_t(x - 1) * 3]) << x;
+}

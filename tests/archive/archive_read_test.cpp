@@ -122,6 +122,7 @@ struct RefusalCase {
     const char* what;
     std::string bytes;
     int expected;
+    const char* reason = "";  // the reader's words for a range it could not read; empty for none
 };
 
 TEST(ArchiveRead, EachDamageHasItsOwnCodeAndLeavesTheReaderEmpty)
@@ -129,17 +130,23 @@ TEST(ArchiveRead, EachDamageHasItsOwnCodeAndLeavesTheReaderEmpty)
     const std::string v1 = versionOneArchive();
     const std::string v2 = versionTwoArchive();
     const RefusalCase cases[] = {
-        {"empty file", "", -2},
-        {"seven bytes", v2.substr(0, 7), -2},
+        {"empty file", "", -2, "the header ends beyond the file (offset 0, length 8, file size 0)"},
+        {"seven bytes", v2.substr(0, 7), -2, "the header ends beyond the file (offset 0, length 8, file size 7)"},
         {"wrong magic", patched(v2, 0, "CRAX"), -3},
         {"version 0", patched(v2, 4, le32(0)), -4},
         {"version 3", patched(v2, 4, le32(3)), -5},
-        {"version 2 header cut", v2.substr(0, 79), -22},
-        {"no entry count", v2.substr(0, 83), -6},
-        {"no reserved word", v2.substr(0, 87), -7},
-        {"version 1 no entry count", v1.substr(0, 8), -6},
-        {"version 2 table cut", v2.substr(0, 88 + 511), -8},
-        {"version 1 record cut", v1.substr(0, 16 + 256 + 255), -9},
+        {"version 2 header cut", v2.substr(0, 79), -22,
+         "the header ends beyond the file (offset 8, length 72, file size 79)"},
+        {"no entry count", v2.substr(0, 83), -6,
+         "the entry count ends beyond the file (offset 80, length 4, file size 83)"},
+        {"no reserved word", v2.substr(0, 87), -7,
+         "the entry table's head ends beyond the file (offset 84, length 4, file size 87)"},
+        {"version 1 no entry count", v1.substr(0, 8), -6,
+         "the entry count ends beyond the file (offset 8, length 4, file size 8)"},
+        {"version 2 table cut", v2.substr(0, 88 + 511), -8,
+         "the entry table ends beyond the file (offset 88, length 512, file size 599)"},
+        {"version 1 record cut", v1.substr(0, 16 + 256 + 255), -9,
+         "the entry table's record 1 ends beyond the file (offset 272, length 256, file size 527)"},
         {"negative entry count", patched(v2, 80, le32(-1)), -10},
         {"257 entries", patched(v2, 80, le32(257)), -10},
         {"version 1 with 257 entries", patched(v1, 8, le32(257)), -10},
@@ -151,11 +158,13 @@ TEST(ArchiveRead, EachDamageHasItsOwnCodeAndLeavesTheReaderEmpty)
         EXPECT_EQ(reader.GetFileCount(), 0) << c.what;
         EXPECT_EQ(reader.GetFileName(0), nullptr) << c.what;
         EXPECT_EQ(reader.UniqueID(), 0u) << c.what;
+        EXPECT_EQ(reader.ReadFailure() ? reader.ReadFailure()->text() : "", c.reason) << c.what;
 
         // A refused archive can be replaced and read again.
         FailingStream good(0, v2);
         EXPECT_EQ(reader.SetStream(&good), &archive);
         EXPECT_EQ(reader.Read(), 0) << c.what;
+        EXPECT_FALSE(reader.ReadFailure()) << c.what;
     }
 }
 

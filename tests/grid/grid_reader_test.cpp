@@ -58,6 +58,7 @@ private:
 struct ReadResult {
     int code;
     std::vector<std::string> log;
+    std::string reason;  // the reader's words for a range it could not read
 };
 
 ReadResult readBytes(const std::string& bytes, bool manageRawBlocks = false, bool takeTyped = false)
@@ -67,7 +68,7 @@ ReadResult readBytes(const std::string& bytes, bool manageRawBlocks = false, boo
     reader.manageRawBlocks = manageRawBlocks;
     reader.takeTyped = takeTyped;
     const int code = reader.Read();
-    return {code, reader.log};
+    return {code, reader.log, reader.ReadFailure() ? reader.ReadFailure()->text() : ""};
 }
 
 // 2 columns of 3 records with X = 10 x the record's place in the file.
@@ -160,8 +161,10 @@ TEST(GridReader, CorruptedCopiesGiveTheirCodes)
         const std::string& base;
         void (*corrupt)(std::string&);
         int code;
+        std::string reason = "";  // the reader's words for a range it could not read; empty for none
     } cases[] = {
-        {"short header", good, [](std::string& f) { f.resize(1023); }, kQrlReadHeaderFailed},
+        {"short header", good, [](std::string& f) { f.resize(1023); }, kQrlReadHeaderFailed,
+         "the file header ends beyond the file (offset 0, length 1024, file size 1023)"},
         {"start tag", good, [](std::string& f) { f[0] = 'Q'; }, kQrlReadBadStartTag},
         {"end tag", good, [](std::string& f) { f[1023] = 'B'; }, kQrlReadBadEndTag},
         {"old version", good, [](std::string& f) { putField<uint32_t>(f, 8, 0xFFFF); }, kQrlReadVersionTooOld},
@@ -170,20 +173,30 @@ TEST(GridReader, CorruptedCopiesGiveTheirCodes)
         {"type 2 in slot 0", good, [](std::string& f) { putField<int32_t>(f, 1024 + 28, 2); }, kQrlReadWrongDataType},
         {"reversed tag", good, [](std::string& f) { f[1063] = 'x'; }, kQrlReadBadReversedTag},
         {"slot cut by the end", good, [](std::string& f) { putField<uint64_t>(f, 520, f.size() - 39); },
-         kQrlReadDescriptorFailed},
+         kQrlReadDescriptorFailed, "the descriptor of block 0 ends beyond the file (offset " +
+                                       std::to_string(good.size() - 39) + ", length 40, file size " +
+                                       std::to_string(good.size()) + ")"},
         {"slot beyond the end", good, [](std::string& f) { putField<uint64_t>(f, 520, f.size() + 1); },
-         kQrlReadDescriptorFailed},
+         kQrlReadDescriptorFailed, "the descriptor of block 0 ends beyond the file (offset " +
+                                       std::to_string(good.size() + 1) + ", length 40, file size " +
+                                       std::to_string(good.size()) + ")"},
         {"slot at 2^64 - 1", good, [](std::string& f) { putField<uint64_t>(f, 520, UINT64_MAX); },
-         kQrlReadDescriptorFailed},
-        {"one row too many", good, [](std::string& f) { putField<uint32_t>(f, 812, 4); }, kQrlReadCoordsFailed},
+         kQrlReadDescriptorFailed, "the descriptor of block 0 ends beyond the file (offset 18446744073709551615, "
+                                   "length 40, file size " + std::to_string(good.size()) + ")"},
+        {"one row too many", good, [](std::string& f) { putField<uint32_t>(f, 812, 4); }, kQrlReadCoordsFailed,
+         "the data of block 0 ends beyond the file (offset 1064, length 128, file size " +
+             std::to_string(good.size()) + ")"},
         {"C x R of 2^64 - 2^33 + 1", good,
          [](std::string& f) {
              putField<uint32_t>(f, 808, UINT32_MAX);
              putField<uint32_t>(f, 812, UINT32_MAX);
          },
-         kQrlReadCoordsFailed},
-        {"records cut", good, [](std::string& f) { f.resize(1064 + 5 * 16 + 3); }, kQrlReadCoordsFailed},
-        {"type 2 records cut", goodType2, [](std::string& f) { f.resize(1064 + 28 + 27); }, kQrlReadPoint2Failed},
+         kQrlReadCoordsFailed,
+         "the data of block 0 ends beyond the file (offset 1064, file size " + std::to_string(good.size()) + ")"},
+        {"records cut", good, [](std::string& f) { f.resize(1064 + 5 * 16 + 3); }, kQrlReadCoordsFailed,
+         "the data of block 0 ends beyond the file (offset 1064, length 96, file size 1147)"},
+        {"type 2 records cut", goodType2, [](std::string& f) { f.resize(1064 + 28 + 27); }, kQrlReadPoint2Failed,
+         "the data of block 2 ends beyond the file (offset 1064, length 56, file size 1119)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +204,7 @@ TEST(GridReader, CorruptedCopiesGiveTheirCodes)
         c.corrupt(file);
         const ReadResult result = readBytes(file);
         EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.reason, c.reason);
         EXPECT_EQ(std::count(result.log.begin(), result.log.end(), "read end"), 0);
         EXPECT_EQ(std::count(result.log.begin(), result.log.end(), "end 0"), 0);
     }
@@ -201,6 +215,8 @@ TEST(GridReader, CorruptedCopiesGiveTheirCodes)
     failing.failReadsAfter(1064 + 20, FailingStream::Failure::Error);
     Recorder reader(&failing);
     EXPECT_EQ(reader.Read(), kQrlReadCoordsFailed);
+    ASSERT_TRUE(reader.ReadFailure());
+    EXPECT_EQ(reader.ReadFailure()->text(), "the data of block 0 could not be read (offset 1064, length 96)");
 }
 
 TEST(GridReader, StreamVersionAndUnmanagedTypes)

@@ -198,38 +198,66 @@ struct FailureCase {
     void (*corrupt)(TestScan&);
     uint32_t flags;
     int expected;
+    std::string reason = "";  // the reader's words for a range it could not read; empty for none
 };
 
 void keep(TestScan&) {}
+
+std::string beyondEnd(const std::string& what, size_t offset, size_t length, size_t size)
+{
+    return what + " ends beyond the file (offset " + std::to_string(offset) + ", length " + std::to_string(length) +
+           ", file size " + std::to_string(size) + ")";
+}
 
 TEST_F(RawReaderTest, EachBrokenScanFailsWithItsCode)
 {
     constexpr uint32_t eq = QLSRawFileReader::rfEqualize;
     constexpr size_t points = kV13FirstColumn + 48;
+    constexpr size_t record = 48 + 3 * 8;
+    const std::string header0 = beyondEnd("the header of column 0", kV13FirstColumn, 48, kV13FirstColumn + 10);
+    const std::string points0 = beyondEnd("column 0", points, 3 * 8, points + 5);
+    const std::string v1header0 = beyondEnd("the header of column 0", 8 + 252, 44, 8 + 252 + 10);
     const FailureCase cases[] = {
-        {"file header cut", 13, 5, keep, 0, kRawReadFileHeader},
-        {"descriptor magic cut", 13, 10, keep, 0, kRawReadDescriptorMagic},
-        {"scan mode cut", 13, kV13Descriptor + 6, keep, 0, kRawReadDescriptorField - 1},
-        {"points per column cut", 13, kV13Descriptor + 38, keep, 0, kRawReadDescriptorField - 9},
-        {"start time cut", 13, kV13Descriptor + 40, keep, 0, kRawReadDescriptorField - 10},
-        {"serial cut", 13, kV13Descriptor + 95, keep, 0, kRawReadDescriptorField - 18},
-        {"EDM firmware cut", 13, kV13Descriptor + 118, keep, 0, kRawReadDescriptorField - 20},
-        {"sixth reserved byte cut", 13, kV13Descriptor + 124 + 5, keep, 0, kRawReadDescriptorReserved - 6},
-        {"version 1 descriptor cut", 1, 8 + 100, keep, 0, kRawReadDescriptorBlock},
-        {"instrument header cut", 13, kV13Instrument + 3, keep, 0, kRawReadInstrumentHeader},
+        {"file header cut", 13, 5, keep, 0, kRawReadFileHeader,
+         "the file header ends beyond the file (offset 0, length 8, file size 5)"},
+        {"descriptor magic cut", 13, 10, keep, 0, kRawReadDescriptorMagic,
+         beyondEnd("the descriptor's magic", 8, 4, 10)},
+        {"scan mode cut", 13, kV13Descriptor + 6, keep, 0, kRawReadDescriptorField - 1,
+         beyondEnd("the descriptor's field 1", kV13Descriptor + 4, 4, kV13Descriptor + 6)},
+        {"points per column cut", 13, kV13Descriptor + 38, keep, 0, kRawReadDescriptorField - 9,
+         beyondEnd("the descriptor's field 9", kV13Descriptor + 36, 4, kV13Descriptor + 38)},
+        {"start time cut", 13, kV13Descriptor + 40, keep, 0, kRawReadDescriptorField - 10,
+         beyondEnd("the descriptor's field 10", kV13Descriptor + 40, 8, kV13Descriptor + 40)},
+        {"serial cut", 13, kV13Descriptor + 95, keep, 0, kRawReadDescriptorField - 18,
+         beyondEnd("the descriptor's field 18", kV13Descriptor + 92, 16, kV13Descriptor + 95)},
+        {"EDM firmware cut", 13, kV13Descriptor + 118, keep, 0, kRawReadDescriptorField - 20,
+         beyondEnd("the descriptor's field 20", kV13Descriptor + 116, 8, kV13Descriptor + 118)},
+        {"sixth reserved byte cut", 13, kV13Descriptor + 124 + 5, keep, 0, kRawReadDescriptorReserved - 6,
+         beyondEnd("the descriptor's reserved byte 6", kV13Descriptor + 124 + 5, 1, kV13Descriptor + 124 + 5)},
+        {"version 1 descriptor cut", 1, 8 + 100, keep, 0, kRawReadDescriptorBlock,
+         beyondEnd("the descriptor", 8, 252, 8 + 100)},
+        {"instrument header cut", 13, kV13Instrument + 3, keep, 0, kRawReadInstrumentHeader,
+         beyondEnd("the instrument block's header", kV13Instrument, 16, kV13Instrument + 3)},
         {"instrument type 3", 13, 0, [](TestScan& s) { s.blockType = 3; }, 0, kRawReadInstrumentType},
         {"instrument data size 16129", 13, 0, [](TestScan& s) { s.dataSize = 16129; }, 0, kRawReadInstrumentSize},
-        {"instrument data cut", 13, kV13Instrument + 100, keep, 0, kRawReadInstrumentData},
+        {"instrument data cut", 13, kV13Instrument + 100, keep, 0, kRawReadInstrumentData,
+         beyondEnd("the instrument block", kV13Instrument + 16, kRawInstrumentDataSize, kV13Instrument + 100)},
         {"no points per column", 13, 0, [](TestScan& s) { s.pointsPerColumn = 0; }, 0, kRawReadPointsPerColumn},
         {"1001 points per column", 13, 0, [](TestScan& s) { s.pointsPerColumn = 1001; }, 0, kRawReadPointsPerColumn},
         {"negative column count", 13, 0, [](TestScan& s) { s.columnCount = -5; }, 0, kRawReadColumnCount},
-        {"column header cut", 13, kV13FirstColumn + 10, keep, 0, kRawReadColumnHeader},
-        {"column header cut, equalizing", 13, kV13FirstColumn + 10, keep, eq, kRawReadEqualizationHeader},
-        {"version 1 column header cut", 1, 8 + 252 + 10, keep, 0, kRawReadColumnHeaderV1},
-        {"version 1 column header cut, equalizing", 1, 8 + 252 + 10, keep, eq, kRawReadEqualizationHeaderV1},
-        {"points cut", 13, points + 5, keep, 0, kRawReadColumnPoints},
-        {"points cut, equalizing", 13, points + 5, keep, eq, kRawReadEqualizationPoints},
-        {"more columns than stored", 13, 0, [](TestScan& s) { s.columnCount = 3; }, 0, kRawReadColumnHeader},
+        {"column header cut", 13, kV13FirstColumn + 10, keep, 0, kRawReadColumnHeader, header0},
+        {"column header cut, equalizing", 13, kV13FirstColumn + 10, keep, eq, kRawReadEqualizationHeader, header0},
+        {"version 1 column header cut", 1, 8 + 252 + 10, keep, 0, kRawReadColumnHeaderV1, v1header0},
+        {"version 1 column header cut, equalizing", 1, 8 + 252 + 10, keep, eq, kRawReadEqualizationHeaderV1,
+         v1header0},
+        {"points cut", 13, points + 5, keep, 0, kRawReadColumnPoints, points0},
+        {"points cut, equalizing", 13, points + 5, keep, eq, kRawReadEqualizationPoints, points0},
+        {"second column's points cut", 13, points + record + 5, keep, 0, kRawReadColumnPoints,
+         beyondEnd("column 1", points + record, 3 * 8, points + record + 5)},
+        {"second column's points cut, reversed", 13, points + record + 5, keep, QLSRawFileReader::rfReverseColumns,
+         kRawReadColumnPoints, beyondEnd("column 1", points + record, 3 * 8, points + record + 5)},
+        {"more columns than stored", 13, 0, [](TestScan& s) { s.columnCount = 3; }, 0, kRawReadColumnHeader,
+         beyondEnd("the header of column 2", kV13FirstColumn + 2 * record, 48, kV13FirstColumn + 2 * record)},
         {"span 80000 before version 14", 13, 0, [](TestScan& s) { s.columns[1].verticalSpan = 80000; }, 0,
          kRawReadVerticalSpan},
         {"span 80000, equalizing", 13, 0, [](TestScan& s) { s.columns[1].verticalSpan = 80000; }, eq,
@@ -248,6 +276,7 @@ TEST_F(RawReaderTest, EachBrokenScanFailsWithItsCode)
         QLSRawFileReader reader(testing_support::twoWorkers(), stream.get());
         reader.SetFlags(c.flags);
         EXPECT_EQ(reader.Read(false), c.expected);
+        EXPECT_EQ(reader.ReadFailure() ? reader.ReadFailure()->text() : "", c.reason);
     }
 }
 
@@ -257,6 +286,16 @@ TEST_F(RawReaderTest, FailingStreamAndMissingStreamAreRefused)
     stream.failReadsAfter(kV13Instrument + 16, testing_support::FailingStream::Failure::Error);
     QLSRawFileReader reader(testing_support::twoWorkers(), &stream);
     EXPECT_EQ(reader.Read(false), kRawReadInstrumentData);
+    // The bytes are there, so the reason is the read, not the file's length.
+    ASSERT_TRUE(reader.ReadFailure());
+    EXPECT_EQ(reader.ReadFailure()->text(), "the instrument block could not be read (offset " +
+                                                std::to_string(kV13Instrument + 16) + ", length " +
+                                                std::to_string(kRawInstrumentDataSize) + ")");
+    // A later read that succeeds leaves no reason behind.
+    stream.heal();
+    stream.SetPosition(0);
+    EXPECT_EQ(reader.Read(false), 0);
+    EXPECT_FALSE(reader.ReadFailure());
 
     QLSRawFileReader noStream(testing_support::twoWorkers(), nullptr);
     EXPECT_EQ(noStream.Read(false), kRawReadNoStream);

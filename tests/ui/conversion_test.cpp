@@ -20,8 +20,12 @@ class ConversionTest : public QObject {
         TMainForm form{answers.prompts()};
 
         Window(const StationFixture& station, const QString& outputFolder)
+            : Window(station.archivePath(), outputFolder)
         {
-            answers.filesToOpen = {station.archivePath()};
+        }
+        Window(const QString& archive, const QString& outputFolder)
+        {
+            answers.filesToOpen = {archive};
             answers.folder = outputFolder;
             click("btnAddFile");
         }
@@ -49,6 +53,7 @@ private slots:
         w.click("btnConvertAll");
         QCOMPARE(w.answers.foldersOffered, QStringList{QDir(station_.path("")).path() + '/'});
         QVERIFY(filesIn(out).isEmpty());
+        QVERIFY(w.answers.summaries.isEmpty());
 
         w.answers.folder = out;
         w.click("btnConvertAll");
@@ -101,9 +106,9 @@ private slots:
         QCOMPARE(filesIn(out), QStringList{"Station001-U000000000.png"});
     }
 
-    // A folder where the grid should go: that item fails, the rest is written, and the user
-    // is told which item failed once the run has ended.
-    void failedItemsAreNamedAfterTheRun()
+    // A folder where the grid should go: that item fails, the rest is written, and the summary
+    // at the end of the run names the failed item and every output, relative to the folder.
+    void theSummaryTellsWhatWasWrittenAndWhatFailed()
     {
         const QString out = station_.path("blocked");
         QVERIFY(QDir().mkpath(out + QStringLiteral("/Station001.q4s")));
@@ -111,17 +116,89 @@ private slots:
         w.answers.overwriteAnswer = 6;
 
         w.click("btnConvertAll");
-        QCOMPARE(w.answers.messages.size(), 1);
-        const QString message = w.answers.messages.first();
-        QVERIFY2(message.startsWith(QStringLiteral("These files could not be converted:\n")), qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("Station001.q4r")), qPrintable(message));
-        QCOMPARE(message.count(QLatin1Char('\n')), 1);
-        QVERIFY(filesIn(out).contains(QStringLiteral("U_Q410PS300000.cal")));
+        QCOMPARE(w.answers.summaries.size(), 1);
+        ConversionSummary summary = w.answers.summaries.first();
+        QCOMPARE(summary.folder, out);
+        QCOMPARE(summary.failures.size(), 1);
+        QVERIFY2(summary.failures.first().startsWith(QStringLiteral("Station001.q4a: Station001.q4r: ")),
+                 qPrintable(summary.failures.first()));
+        QVERIFY(!summary.stopped);
+        QStringList written = summary.written;
+        written.sort();
+        for (QString& path : written)
+            path = QDir(out).relativeFilePath(path);
+        QCOMPARE(written, filesIn(out));
+        QVERIFY(written.contains(QStringLiteral("U_Q410PS300000.cal")));
+        const QString details = summaryDetails(summary);
+        QVERIFY2(details.startsWith(QStringLiteral("Could not be converted:\n  Station001.q4a: Station001.q4r")),
+                 qPrintable(details));
+        QVERIFY2(details.contains(QStringLiteral("Written:\n  Station001.q4m\n  Station001.txt\n")), qPrintable(details));
+        QVERIFY(w.answers.messages.isEmpty());
 
-        // A run without failures says nothing.
+        // The next run replaces what the first wrote and fails nothing.
         QVERIFY(QDir(out).rmdir(QStringLiteral("Station001.q4s")));
         w.click("btnConvertAll");
-        QCOMPARE(w.answers.messages.size(), 1);
+        QCOMPARE(w.answers.summaries.size(), 2);
+        summary = w.answers.summaries.last();
+        QVERIFY(summary.failures.isEmpty());
+        QVERIFY(summary.written.contains(out + QStringLiteral("/Station001.q4s")));
+        QCOMPARE(summaryHeadline(summary),
+                 QStringLiteral("%1 files written to %2.").arg(summary.written.size()).arg(out));
+
+        // Outputs kept at the question are told apart from those written.
+        w.answers.overwriteAnswer = 13;
+        w.click("btnConvertAll");
+        summary = w.answers.summaries.last();
+        QVERIFY(summary.written.isEmpty());
+        QCOMPARE(summary.kept.size(), filesIn(out).size());
+    }
+
+    // Several formats from one run: each written once beside the others, the LAS of a tilted
+    // station with GPS the same bytes as when it is the only format, although a text list (which
+    // drops tilt and GPS) comes first in the set.
+    void severalFormatsInOneRun()
+    {
+        const QString alone = station_.path("las-alone");
+        const QString several = station_.path("several");
+        QVERIFY(QDir().mkpath(alone) && QDir().mkpath(several));
+        q4sim::StationSettings tilted;
+        tilted.scan.columns = 64;
+        tilted.scan.pointsPerColumn = 60;
+        tilted.scan.gps = {true, 47.5, 8.25, 512.5};
+        tilted.scan.pose.tilted = true;
+        tilted.scan.pose.aboutX = 0.01;
+        tilted.pictures.perCamera = 1;
+        tilted.pictures.cameras = std::string(1, 'U');
+        const QString archive = station_.path("tilted/Station001.q4a");
+        QVERIFY(QDir().mkpath(station_.path("tilted")));
+        QCOMPARE(q4sim::writeStationFile(tilted, archive.toStdString().c_str()), q4sim::kWritten);
+        {
+            Window w(archive, alone);
+            w.click("rbExportLAS");
+            w.click("btnConvertAll");
+        }
+        Window w(archive, several);
+        w.click("cbSeveralFormats");
+        w.click("cbExportXYZ");
+        w.click("cbExportLAS");
+        w.click("cbExportPTX");
+        w.click("cbExportQ4S");
+        w.click("btnConvertAll");
+        const QStringList files = filesIn(several);
+        // The X,Y,Z list beside the archive's own description of the station.
+        for (const char* name : {"Station001.las", "Station001.ptx", "Station001 (2).txt"})
+            QVERIFY2(files.contains(QString::fromLatin1(name)), qPrintable(files.join(' ')));
+        QVERIFY2(!files.contains(QStringLiteral("Station001.q4s")), qPrintable(files.join(' ')));
+        QCOMPARE(files.filter(QStringLiteral(".las")).size(), 1);
+        QCOMPARE(w.answers.summaries.size(), 1);
+        QVERIFY(w.answers.summaries.first().failures.isEmpty());
+        QVERIFY(w.answers.overwriteQuestions.isEmpty());
+
+        QFile lasAlone(alone + QStringLiteral("/Station001.las"));
+        QFile lasSeveral(several + QStringLiteral("/Station001.las"));
+        QVERIFY(lasAlone.open(QIODevice::ReadOnly) && lasSeveral.open(QIODevice::ReadOnly));
+        QVERIFY(lasAlone.size() > 0);
+        QVERIFY(lasAlone.readAll() == lasSeveral.readAll());
     }
 
     void stopButtonEndsTheRun()

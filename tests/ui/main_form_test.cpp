@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace {
@@ -89,6 +90,8 @@ private slots:
             {"rbExportPTX", "PTX", true, true},
             {"rbExportE57", "E57 (structured, with pictures)", true, true},
             {"rbExportLAZ", "LAZ (compressed LAS)", true, true},
+            {"cbExportLAS", "LAS", true, true},
+            {"cbSeveralFormats", "Several formats at once", true, true},
             {"gbOptions", "Options", true, true},
             {"cbIgnoreGPS", "Ignore GPS data", true, true},
             {"cbIgnoreTilt", "Ignore tilt data", true, true},
@@ -109,6 +112,7 @@ private slots:
             {"btnStationShow", "&Show station", true, true},
             {"btnResetView", "&Reset view", true, true},
             {"cbIntensity", "&Intensity", true, true},
+            {"cbSurface", "S&urface", true, true},
             {"pProgress", "", false, true},
             {"btnStopLongOp", "Cancel", true, true},
             {"pnlSupport", "", false, false},
@@ -237,6 +241,48 @@ private slots:
         control<QAbstractButton>(form, "rbExportQ4S")->click();
         QVERIFY(!form.state().options.ignoreGPS);
         QVERIFY(enabled(form, "rbImagePng") && enabled(form, "rbImageTiff"));
+    }
+
+    // The check boxes choose a set: the options follow its first format that is not a text list,
+    // the last format cannot be unchecked, and one format again keeps the leading one.
+    void severalFormatsAtOnce()
+    {
+        TMainForm form(answers_.prompts());
+        form.show();
+        auto* pages = control<QStackedWidget>(form, "swCloudFormat");
+        QCOMPARE(pages->currentIndex(), 0);
+        control<QAbstractButton>(form, "cbSeveralFormats")->click();
+        QCOMPARE(pages->currentIndex(), 1);
+        QVERIFY(checked(form, "cbExportQ4S"));
+
+        control<QAbstractButton>(form, "cbExportXYZ")->click();
+        control<QAbstractButton>(form, "cbExportQ4S")->click();
+        QCOMPARE(form.state().options.cloudFormat, CloudFormat::XYZ);
+        QVERIFY(checked(form, "cbIgnoreGPS") && !enabled(form, "cbIgnoreGPS"));
+
+        control<QAbstractButton>(form, "cbExportE57")->click();
+        const ConverterOptions& options = form.state().options;
+        QCOMPARE(options.cloudFormat, CloudFormat::E57);
+        QCOMPARE(options.moreCloudFormats, std::vector<CloudFormat>{CloudFormat::XYZ});
+        QVERIFY(!checked(form, "cbIgnoreGPS") && enabled(form, "cbIgnoreGPS"));
+        QVERIFY(!enabled(form, "rbImagePng"));
+        // A choice made for the leading format stays while others are added.
+        control<QAbstractButton>(form, "cbIgnoreTilt")->click();
+        control<QAbstractButton>(form, "cbExportLAZ")->click();
+        QVERIFY(options.ignoreTilt);
+        QCOMPARE(options.moreCloudFormats, (std::vector<CloudFormat>{CloudFormat::XYZ, CloudFormat::LAZ}));
+
+        for (const char* name : {"cbExportXYZ", "cbExportLAZ", "cbExportE57"})
+            control<QAbstractButton>(form, name)->click();
+        QVERIFY(checked(form, "cbExportE57"));
+        QCOMPARE(options.cloudFormat, CloudFormat::E57);
+        QVERIFY(options.moreCloudFormats.empty());
+
+        control<QAbstractButton>(form, "cbExportPTX")->click();
+        control<QAbstractButton>(form, "cbSeveralFormats")->click();
+        QCOMPARE(pages->currentIndex(), 0);
+        QVERIFY(checked(form, "rbExportPTX") == false && checked(form, "rbExportE57"));
+        QVERIFY(options.moreCloudFormats.empty());
     }
 };
 

@@ -1,7 +1,10 @@
 // Prompts that answer as a test scripts them, and remember what they were asked.
 #pragma once
 
+#include "app/ui/conversion_summary.h"
 #include "app/ui/window_prompts.h"
+
+#include <QList>
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +20,7 @@ struct ScriptedPrompts {
     QStringList overwriteQuestions;
     QStringList confirmTexts;
     QStringList messages;
+    QList<ConversionSummary> summaries;
 
     // The prompts refer to this object, which must outlive them.
     WindowPrompts prompts()
@@ -39,6 +43,7 @@ struct ScriptedPrompts {
             return overwriteAnswer;
         };
         p.message = [this](QWidget*, const QString& text) { messages.append(text); };
+        p.summary = [this](QWidget*, const ConversionSummary& summary) { summaries.append(summary); };
         return p;
     }
 };

@@ -1,11 +1,14 @@
 // The 3D view on a real OpenGL context (Mesa's software renderer under Xvfb): points are drawn,
 // orbiting, panning and zooming by mouse and keys change the picture, reset brings the first
-// view back, and intensity shading draws greys.
+// view back, intensity shading draws greys, and a coarse grid is covered by its surface or by
+// points sized to its angle.
 #include "app/ui/point_cloud_view.h"
 #include "ui_test_registry.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -20,6 +23,23 @@ std::vector<StationPoint> roomPoints()
             points.push_back({a, -4.0f, b, 40, 200, 40, 120, 0});
             points.push_back({4.0f, a, b, 40, 40, 220, 60, 0});
             points.push_back({a, b * 2.6f, -1.5f, 200, 200, 60, 160, 0});
+        }
+    }
+    return points;
+}
+
+// A wall 4 m ahead of the scanner in cells 4 degrees apart: 15 columns around +Y and 10 rows.
+constexpr int kWallColumns = 15, kWallRows = 10;
+std::vector<StationPoint> coarseWall()
+{
+    std::vector<StationPoint> points;
+    for (int row = 0; row < kWallRows; ++row) {
+        for (int column = 0; column < kWallColumns; ++column) {
+            const double azimuth = (60.0 + 4.0 * column) * M_PI / 180, elevation = (-20.0 + 4.0 * row) * M_PI / 180;
+            const double range = 4.0 / (std::cos(elevation) * std::sin(azimuth));
+            points.push_back({float(range * std::cos(elevation) * std::cos(azimuth)),
+                              float(range * std::cos(elevation) * std::sin(azimuth)), float(range * std::sin(elevation)),
+                              60, 160, 220, 128, uint32_t(row * kWallColumns + column)});
         }
     }
     return points;
@@ -133,6 +153,28 @@ private slots:
         shown.view.setIntensityShading(true);
         // Only the scanner's yellow marker keeps its colour.
         QVERIFY(colouredShare(shown.frame()) < 0.1);
+    }
+
+    void coarseGridIsCoveredBySurfaceOrSizedPoints()
+    {
+        const std::vector<StationPoint> wall = coarseWall();
+        const std::vector<uint32_t> surface = surfaceTriangles(wall, kWallColumns, kWallRows);
+        QCOMPARE(surface.size(), size_t((kWallColumns - 1) * (kWallRows - 1) * 2 * 3));
+        PointCloudView view;
+        view.resize(320, 240);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setPoints(wall);
+        const int small = drawnPixels(view.grabFramebuffer());
+        view.setPoints(wall, {}, 4.0f);
+        const QImage sized = view.grabFramebuffer();
+        view.setPoints(wall, surface, 4.0f);
+        const int covered = drawnPixels(view.grabFramebuffer());
+        QVERIFY2(drawnPixels(sized) > 4 * small && covered > 4 * small,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(small).arg(drawnPixels(sized)).arg(covered)));
+        // Without the surface the same triangles give way to the sized points.
+        view.setSurfaceShown(false);
+        QCOMPARE(differingPixels(sized, view.grabFramebuffer()), 0);
     }
 };
 

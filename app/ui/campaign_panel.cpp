@@ -1,0 +1,103 @@
+// The Campaign tab's layout and how its views follow one another.
+#include "app/ui/campaign_panel.h"
+
+#include "app/ui/campaign_plan_view.h"
+#include "app/ui/campaign_points.h"
+#include "app/ui/campaign_tables.h"
+#include "app/ui/named_widget.h"
+#include "app/ui/point_cloud_view.h"
+
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+CampaignPanel::CampaignPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pCampaign"));
+    plan_ = new CampaignPlanView;
+    tables_ = new CampaignTables;
+    viewport_ = named<QWidget>("viewportCampaign3D");
+    new QVBoxLayout(viewport_);
+    viewport_->layout()->setContentsMargins(0, 0, 0, 0);
+    stationList_ = named<QListWidget>("lbCampaignStations");
+    stationList_->setToolTip(QStringLiteral("Stations drawn in the 3D view"));
+
+    auto* views = named<QSplitter>("splitCampaignViews", Qt::Vertical);
+    views->addWidget(plan_);
+    views->addWidget(viewport_);
+    auto* side = named<QSplitter>("splitCampaignSide", Qt::Vertical);
+    side->addWidget(stationList_);
+    side->addWidget(tables_);
+    side->setSizes({80, 300});
+    auto* whole = named<QSplitter>("splitCampaign", Qt::Horizontal);
+    whole->addWidget(views);
+    whole->addWidget(side);
+    whole->setSizes({300, 200});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(whole);
+
+    connect(plan_, &CampaignPlanView::stationSelected, tables_, &CampaignTables::selectStation);
+    connect(tables_, &CampaignTables::stationSelected, plan_, &CampaignPlanView::selectStation);
+    connect(stationList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        setStationShown(stationList_->row(item), item->checkState() == Qt::Checked);
+    });
+}
+
+void CampaignPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (cloudTried_)
+        return;
+    cloudTried_ = true;
+    cloud_ = addPointCloudView(viewport_, "glCampaignCloud");
+    showPoints();
+}
+
+void CampaignPanel::setCampaign(const registration::CampaignResult& campaign,
+                                std::vector<std::vector<Eigen::Vector3f>> stationPoints)
+{
+    campaign_ = campaign;
+    stationPoints_ = std::move(stationPoints);
+    shown_.assign(campaign_.stations.size(), true);
+    newCampaign_ = true;
+    plan_->setCampaign(campaign_);
+    tables_->setCampaign(campaign_);
+    const QSignalBlocker blocker(stationList_);
+    stationList_->clear();
+    for (size_t i = 0; i < campaign_.stations.size(); ++i) {
+        const registration::StationResult& station = campaign_.stations[i];
+        const bool placed = station.status == registration::StationStatus::Registered;
+        auto* item = new QListWidgetItem(QString::fromStdString(station.name), stationList_);
+        const std::array<uint8_t, 3> colour = stationColour(int(i));
+        item->setForeground(placed ? QColor(colour[0], colour[1], colour[2]) : refusedRowColour());
+        item->setFlags(placed ? item->flags() | Qt::ItemIsUserCheckable : item->flags() & ~Qt::ItemIsEnabled);
+        item->setCheckState(placed ? Qt::Checked : Qt::Unchecked);
+    }
+    showPoints();
+}
+
+void CampaignPanel::setStationShown(int station, bool shown)
+{
+    if (station < 0 || station >= int(shown_.size()) || shown_[size_t(station)] == shown)
+        return;
+    shown_[size_t(station)] = shown;
+    if (QListWidgetItem* item = stationList_->item(station)) {
+        const QSignalBlocker blocker(stationList_);
+        item->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+    }
+    showPoints();
+}
+
+void CampaignPanel::showPoints()
+{
+    if (cloud_ == nullptr)
+        return;
+    // A new campaign is looked at from the start; a station hidden or shown keeps the view.
+    if (newCampaign_)
+        cloud_->setPoints(campaignViewPoints(campaign_, stationPoints_, shown_));
+    else
+        cloud_->replacePoints(campaignViewPoints(campaign_, stationPoints_, shown_));
+    newCampaign_ = false;
+}

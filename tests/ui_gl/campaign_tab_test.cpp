@@ -1,0 +1,81 @@
+// The Campaign tab's 3D view on a real display: every placed station drawn in its own colour in
+// the campaign frame, and hiding a station takes its colour out of the picture, the view kept.
+#include "app/ui/campaign_panel.h"
+#include "app/ui/campaign_points.h"
+#include "app/ui/point_cloud_view.h"
+#include "ui_test_registry.h"
+
+#include <QTest>
+
+namespace {
+
+// A wall of points 3 m to the station's +y, 6 m wide and 3 m high.
+std::vector<Eigen::Vector3f> wall()
+{
+    std::vector<Eigen::Vector3f> points;
+    for (int i = -60; i <= 60; ++i)
+        for (int j = -15; j <= 15; ++j)
+            points.emplace_back(i * 0.05f, 3.0f, j * 0.1f);
+    return points;
+}
+
+registration::CampaignResult twoStations()
+{
+    registration::CampaignResult campaign;
+    campaign.stations.resize(2);
+    for (int i = 0; i < 2; ++i) {
+        campaign.stations[size_t(i)].name = i == 0 ? "S1" : "S2";
+        campaign.stations[size_t(i)].status = registration::StationStatus::Registered;
+    }
+    // The second station's wall stands behind the first one's, in the campaign's -y.
+    campaign.stations[1].pose(1, 1) = -1;
+    campaign.stations[1].pose(0, 0) = -1;
+    return campaign;
+}
+
+int pixelsOf(const QImage& image, std::array<uint8_t, 3> colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) == colour[0] && qGreen(p) == colour[1] && qBlue(p) == colour[2];
+        }
+    return count;
+}
+
+} // namespace
+
+class CampaignTabTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hidingAStationTakesItOutOfThePicture()
+    {
+        CampaignPanel panel;
+        panel.resize(900, 700);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        PointCloudView* cloud = panel.cloud();
+        QVERIFY(cloud != nullptr);
+        panel.setCampaign(twoStations(), {wall(), wall()});
+        // From above, so that both walls are in sight.
+        cloud->orbit(0, 60);
+        cloud->zoom(3);
+        const QImage both = cloud->grabFramebuffer();
+        const int first = pixelsOf(both, stationColour(0)), second = pixelsOf(both, stationColour(1));
+        QVERIFY2(first > 200 && second > 200, qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
+
+        panel.setStationShown(1, false);
+        const QImage one = cloud->grabFramebuffer();
+        QCOMPARE(pixelsOf(one, stationColour(1)), 0);
+        QVERIFY(pixelsOf(one, stationColour(0)) >= first);
+
+        panel.setStationShown(1, true);
+        QCOMPARE(pixelsOf(cloud->grabFramebuffer(), stationColour(1)), second);
+    }
+};
+
+QRL_UI_TEST(CampaignTabTest);
+
+#include "campaign_tab_test.moc"
