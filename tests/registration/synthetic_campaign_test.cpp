@@ -54,7 +54,7 @@ Eigen::Matrix4d truthPose(const q4sim::Pose& pose)
     return m;
 }
 
-TEST(SyntheticCampaign, SiteStationsMeetTheTruthWithAndWithoutNoiseAndGps)
+TEST(RegisteredCampaign, SiteStationsMeetTheTruthWithAndWithoutNoiseAndGps)
 {
     struct Case {
         const char* label;
@@ -92,7 +92,7 @@ TEST(SyntheticCampaign, SiteStationsMeetTheTruthWithAndWithoutNoiseAndGps)
     }
 }
 
-TEST(SyntheticCampaign, TheCorridorsLengthIsReportedUndetermined)
+TEST(RegisteredCampaign, TheCorridorsLengthIsReportedUndetermined)
 {
     const TempDir folder;
     const Campaign campaign = writeCampaign(folder, q4sim::SceneKind::corridor, 2, 6, 0.0, false);
