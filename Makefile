@@ -11,7 +11,10 @@ DEMO_DIR       ?= demo-output
 FUZZ_DIR       ?= build-fuzz
 FUZZ_SECONDS   ?= 60
 
-.PHONY: all deps build test test-plain test-sanitize demo bench fuzz clean
+WINDOWS_DIR    ?= build-windows
+DIST_DIR       ?= dist
+
+.PHONY: all deps build test test-plain test-sanitize demo bench fuzz windows windows-deps test-windows clean
 
 all: build
 
@@ -50,6 +53,23 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) -DQRL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh $(FUZZ_DIR)
+
+# Windows x64 from this machine: MinGW-w64 and the libraries cross-built from Debian's sources
+# (cached in .deps/windows; WINDOWS_QT=1 adds Qt for Windows and so the window), tested under Wine.
+windows-deps:
+	bash scripts/windows-deps.sh $(if $(filter 1,$(WINDOWS_QT)),--qt)
+
+windows: windows-deps
+	JOBS=$(JOBS) bash scripts/windows-package.sh $(WINDOWS_DIR) $(DIST_DIR)
+
+# The test programs that need no window under Wine, and the sample station converted by the
+# Windows programs compared byte for byte with the Linux build's outputs.
+test-windows: windows-deps deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target QrlManager qrlconvert q4sim
+	cmake -S . -B $(WINDOWS_DIR) $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	JOBS=$(JOBS) bash scripts/windows-test.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEMO_DIR)

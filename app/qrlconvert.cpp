@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -72,16 +71,6 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
 }
 
-bool writeReport(const std::string& target, const std::string& report)
-{
-    if (target == "-")
-        return std::fwrite(report.data(), 1, report.size(), stdout) == report.size() && std::fflush(stdout) == 0;
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out << report;
-    out.close();
-    return static_cast<bool>(out);
-}
-
 // The claims folder of a flat run, made in the private temporary folder and removed with it.
 class SharedNameClaims {
 public:
@@ -113,8 +102,9 @@ int printStationInfo(const InputSearch& search, const CliOptions& options)
     }
     if (options.jsonReport.empty()) {
         std::fputs(stationInfoText(infos).c_str(), stdout);
-    } else if (!writeReport(options.jsonReport, stationInfoJson(infos))) {
-        reportError({"report", options.jsonReport, "the facts cannot be written", {}, {}});
+    } else if (const int error = writeJsonReport(options.jsonReport, stationInfoJson(infos)); error != 0) {
+        reportError({"report", options.jsonReport, "the facts cannot be written: " + std::string(std::strerror(error)),
+                     {}, error});
         anyFailed = true;
     }
     return anyFailed ? exitSomeFailed : 0;
@@ -151,6 +141,8 @@ int workerCount(const CliOptions& options, size_t inputs)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!arguments.empty() && arguments.front() == kStationWorkerArgument)
+        return runStationWorker(arguments);
     const CliParse parse = parseCliArguments(arguments);
     if (!parse.error.empty()) {
         std::fprintf(stderr, "qrlconvert: %s\nTry 'qrlconvert --help' for more information.\n", parse.error.c_str());
@@ -246,8 +238,9 @@ int main(int argc, char** argv)
     if (!options.jsonReport.empty()) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const RunSummary summary{options, workers, seconds, results, inputErrors, runOutputs, runKept};
-        if (!writeReport(options.jsonReport, jsonReport(summary))) {
-            reportError({"report", options.jsonReport, "the report cannot be written", {}, {}});
+        if (const int error = writeJsonReport(options.jsonReport, jsonReport(summary)); error != 0) {
+            reportError({"report", options.jsonReport, "the report cannot be written: " + std::string(std::strerror(error)),
+                         {}, error});
             anyFailed = true;
         }
     }

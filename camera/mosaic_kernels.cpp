@@ -110,7 +110,7 @@ void wb_gammacorrect(const unsigned char* in, int width, int height, unsigned ch
     forEachSample(in, width, height, out, [&](unsigned char sample, int) { return table[sample]; });
 }
 
-void __equalize(const unsigned char* in, int width, int height, unsigned char* out, int permille)
+void equalizeLevels(const unsigned char* in, int width, int height, unsigned char* out, int permille)
 {
     int64_t histograms[4][256] = {};
     forEachSample(in, width, height, out, [&](unsigned char sample, int site) {

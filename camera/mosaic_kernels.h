@@ -28,4 +28,4 @@ void wb_gammacorrect(const unsigned char* in, int width, int height, unsigned ch
 
 // Stretches each site of the 2 × 2 cell linearly between the lowest and highest levels whose
 // count exceeds permille / 1000 of that site's largest count; a site with no spread is copied.
-void __equalize(const unsigned char* in, int width, int height, unsigned char* out, int permille);
+void equalizeLevels(const unsigned char* in, int width, int height, unsigned char* out, int permille);

@@ -19,11 +19,7 @@ constexpr int kLargestPlaceholder = 99999999;
 void formatClassic(char (&buffer)[kFormatBufferSize], const char* format, va_list args)
 {
     buffer[0] = '\0';
-    const locale_t classic = classicLocale();
-    const locale_t previous = classic ? uselocale(classic) : locale_t(nullptr);
-    std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
-    if (previous)
-        uselocale(previous);
+    platform::vsnprintfClassic(buffer, sizeof buffer, format ? format : "", args);
     buffer[kFormatBufferSize - 1] = '\0';
 }
 

@@ -79,31 +79,6 @@ int parseList(const char* text, T* values, int count, T defaultValue, Fits fits)
 
 } // namespace
 
-locale_t classicLocale()
-{
-    // Made once and kept for the life of the process.
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return locale;
-}
-
-long long strtollClassic(const char* text, char** end)
-{
-    const locale_t locale = classicLocale();
-    return locale ? strtoll_l(text, end, 10, locale) : std::strtoll(text, end, 10);
-}
-
-unsigned long long strtoullClassic(const char* text, char** end)
-{
-    const locale_t locale = classicLocale();
-    return locale ? strtoull_l(text, end, 10, locale) : std::strtoull(text, end, 10);
-}
-
-double strtodClassic(const char* text, char** end)
-{
-    const locale_t locale = classicLocale();
-    return locale ? strtod_l(text, end, locale) : std::strtod(text, end);
-}
-
 int strToInt(const char* text)
 {
     return strToIntDef(text, 0);

@@ -1,7 +1,7 @@
 // Strict base-10 number parsing of C texts, the same in every process locale.
 #pragma once
 
-#include <locale.h>
+#include "platform/classic_numbers.h"
 
 namespace qlsCore {
 
@@ -24,13 +24,9 @@ int strToIntArrayDef(const char* text, int* values, int count, int defaultValue)
 int strToUIntArrayDef(const char* text, unsigned* values, int count, unsigned defaultValue);
 int strToInt64ArrayDef(const char* text, long long* values, int count, long long defaultValue);
 
-// The "C" locale that number parsing and string formatting use whatever the process
-// locale is (a window may run with decimal commas).
-locale_t classicLocale();
-
 // strtoll, strtoull and strtod read in the "C" locale.
-long long strtollClassic(const char* text, char** end);
-unsigned long long strtoullClassic(const char* text, char** end);
-double strtodClassic(const char* text, char** end);
+using platform::strtodClassic;
+using platform::strtollClassic;
+using platform::strtoullClassic;
 
 } // namespace qlsCore

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <climits>
 #include <thread>
-#include <time.h>
 
 namespace {
 
@@ -22,9 +21,8 @@ int32_t clampToInt32(long value)
 
 int64_t qlsGetTickCountMS()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / kNSPerMS;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
 void qlsSleepMS(int ms)

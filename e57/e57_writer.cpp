@@ -26,7 +26,7 @@ e57Format::FileHeaderRecord fileHeader(uint64_t physicalLength, uint64_t xmlOffs
 
 } // namespace
 
-FileWriter::FileWriter(platform::ByteSink& sink) : pages_(sink)
+FileWriter::FileWriter(platform::BufferedWriter& out) : pages_(out)
 {
     // Lengths and the XML offset are known at the end; until then the header states none.
     const e57Format::FileHeaderRecord header = fileHeader(0, 0, 0);

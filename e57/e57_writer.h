@@ -16,7 +16,7 @@ namespace e57 {
 
 class FileWriter {
 public:
-    explicit FileWriter(platform::ByteSink& sink);
+    explicit FileWriter(platform::BufferedWriter& out);
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 

@@ -1,5 +1,5 @@
 // The paged writer: payload gathered page by page in a block of pages, each sealed with its
-// checksum and the block handed to the sink when full.
+// checksum and the block handed to the output's writer when full.
 #include "e57/paged_writer.h"
 
 #include "e57/crc32c.h"
@@ -28,13 +28,7 @@ void storeChecksum(uint8_t* page)
 
 } // namespace
 
-PagedWriter::PagedWriter(platform::ByteSink& sink) : sink_(sink), buffer_(kBlockPages * kPageSize) {}
-
-void PagedWriter::fail(int error)
-{
-    if (error_ == 0)
-        error_ = error != 0 ? error : EIO;
-}
+PagedWriter::PagedWriter(platform::BufferedWriter& out) : out_(out), buffer_(kBlockPages * kPageSize) {}
 
 void PagedWriter::sealPage()
 {
@@ -52,12 +46,9 @@ bool PagedWriter::flushPages()
 {
     if (bufferedPages_ == 0 || failed())
         return !failed();
-    const auto count = static_cast<int64_t>(bufferedPages_ * kPageSize);
-    errno = 0;
-    if (sink_.put(buffer_.data(), count) != count)
-        fail(errno);
+    const size_t count = bufferedPages_ * kPageSize;
     bufferedPages_ = 0;
-    return !failed();
+    return out_.handOver(buffer_.data(), count);
 }
 
 bool PagedWriter::write(const void* bytes, size_t count)
@@ -98,7 +89,7 @@ bool PagedWriter::patch(uint64_t offset, const void* bytes, size_t count)
 {
     const auto* source = static_cast<const uint8_t*>(bytes);
     if (offset > logical_ || count > logical_ - offset) {
-        fail(EINVAL);
+        out_.fail(EINVAL);
         return false;
     }
     while (count > 0) {
@@ -110,7 +101,7 @@ bool PagedWriter::patch(uint64_t offset, const void* bytes, size_t count)
         } else {
             const auto pinned = pinned_.find(page);
             if (pinned == pinned_.end()) {
-                fail(EINVAL);
+                out_.fail(EINVAL);
                 return false;
             }
             // The page goes out again from this copy when the file is finished.
@@ -137,11 +128,9 @@ bool PagedWriter::finish()
         uint8_t sealed[kPageSize];
         std::memcpy(sealed, payload.data(), kPagePayload);
         storeChecksum(sealed);
-        errno = 0;
-        if (sink_.putAt(page * kPageSize, sealed, kPageSize) != kPageSize)
-            fail(errno);
+        out_.writeAt(page * kPageSize, sealed, kPageSize);
     }
-    return !failed();
+    return out_.flush();
 }
 
 } // namespace e57

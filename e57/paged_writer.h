@@ -1,6 +1,6 @@
 // The E57 physical layout: a stream of logical bytes cut into 1024-byte pages of 1020 payload
-// bytes and their CRC-32C. Pages go to the sink in large blocks; pages holding values known only
-// later (lengths, offsets) are pinned, kept in memory, patched and rewritten at the end.
+// bytes and their CRC-32C. Pages go to the output's writer in large blocks; pages holding values
+// known only later (lengths, offsets) are pinned, kept in memory, patched and rewritten at the end.
 #pragma once
 
 #include "platform/buffered_writer.h"
@@ -16,7 +16,8 @@ namespace e57 {
 
 class PagedWriter {
 public:
-    explicit PagedWriter(platform::ByteSink& sink);
+    // The writer keeps the first failure; it should hand large blocks on (a small buffer or none).
+    explicit PagedWriter(platform::BufferedWriter& out);
     PagedWriter(const PagedWriter&) = delete;
     PagedWriter& operator=(const PagedWriter&) = delete;
 
@@ -38,9 +39,9 @@ public:
     // The file's length in bytes once finished: whole pages.
     uint64_t physicalLength() const { return pagesWritten_ * e57Format::kPageSize; }
 
-    bool failed() const { return error_ != 0; }
+    bool failed() const { return out_.failed(); }
     // errno of the first failure, 0 while every write succeeded.
-    int error() const { return error_; }
+    int error() const { return out_.error(); }
 
 private:
     using Payload = std::array<uint8_t, e57Format::kPagePayload>;
@@ -48,16 +49,14 @@ private:
     uint8_t* currentPage() { return buffer_.data() + bufferedPages_ * e57Format::kPageSize; }
     void sealPage();
     bool flushPages();
-    void fail(int error);
 
-    platform::ByteSink& sink_;
+    platform::BufferedWriter& out_;
     std::vector<uint8_t> buffer_;  // whole pages waiting for the sink, then the page being filled
     size_t bufferedPages_ = 0;
     uint32_t pageFill_ = 0;        // payload bytes in the page being filled
     uint64_t logical_ = 0;
     uint64_t pagesWritten_ = 0;    // pages handed to the sink or sealed in the buffer
     std::map<uint64_t, Payload> pinned_;
-    int error_ = 0;
 };
 
 } // namespace e57

@@ -6,12 +6,10 @@
 #include "grid/layout/grid_layout.h"
 #include "nubo/e57_pictures.h"
 #include "nubo/export_support.h"
-#include "platform/file_io.h"
-#include "platform/pending_output.h"
+#include "platform/pending_file.h"
 #include "platform/recorded_value_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -291,15 +289,10 @@ HRESULT nuboExportE57(const TGridLoader& loader, const TColouredGrid* colours, c
     TExportProgress report(progress, grid->rows + static_cast<uint32_t>(pictureCount));
     uint32_t step = 0;
 
-    platform::PendingOutput output;
-    if (output.create(outputPath) != 0)
-        return E_FAIL;
-    const int file =
-        platform::openFile(output.temporaryPath().c_str(), platform::Access::Write, platform::Creation::CreateAlways);
-    if (file == platform::invalidFile)
-        return E_FAIL;
-    platform::FileSink sink(file);
-    e57::FileWriter writer(sink);
+    platform::PendingFile output;
+    if (const HRESULT created = nuboCreateOutput(output, outputPath); created != S_OK)
+        return created;
+    e57::FileWriter writer(output.writer());
     // Pictures first: their blobs are described after the scan, in the XML written last.
     std::vector<TWrittenPicture> written;
     HRESULT result = writePictures(writer, cameras, report, step, written);
@@ -322,14 +315,7 @@ HRESULT nuboExportE57(const TGridLoader& loader, const TColouredGrid* colours, c
             result = E_FAIL;
     }
     // A refused write is told as such, with the system's reason, whatever step met it first.
-    if (result != QRLNUBO_ABORTED && writer.error() != 0)
-        result = qrlNuboWriteFailure(writer.error());
-    if (platform::closeFile(file) != 0 && result == S_OK)
-        result = qrlNuboWriteFailure(errno);
-    if (result == S_OK) {
-        const int moved = output.commit();
-        if (moved != 0)
-            result = qrlNuboWriteFailure(moved);
-    }
+    if (result == S_OK || (result != QRLNUBO_ABORTED && writer.error() != 0))
+        return nuboFinishOutput(output, false);
     return result;
 }

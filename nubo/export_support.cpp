@@ -38,3 +38,18 @@ bool TExportProgress::beforeStep(uint32_t index)
     lastReported_ = value;
     return progress_->Callback(value, progress_->Context) != 0;
 }
+
+HRESULT nuboCreateOutput(platform::PendingFile& output, const std::string& outputPath)
+{
+    return output.create(outputPath) == 0 ? S_OK : E_FAIL;
+}
+
+HRESULT nuboFinishOutput(platform::PendingFile& output, bool aborted)
+{
+    if (aborted) {
+        output.discard();
+        return QRLNUBO_ABORTED;
+    }
+    const int error = output.finish();
+    return error == 0 ? S_OK : qrlNuboWriteFailure(error);
+}

@@ -4,6 +4,7 @@
 
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
+#include "platform/pending_file.h"
 #include "station/coloured_grid.h"
 #include "station/loaded_grid.h"
 
@@ -14,6 +15,13 @@
 // The grid file's name in outputFolder (a delimiter added when missing), or the grid file's own
 // path when the folder is empty, with the extension (".xyz", ".las") in place of its own.
 std::string nuboExportPath(const std::string& gridPath, const std::string& outputFolder, const char* extension);
+
+// An export's output, under a temporary name beside outputPath: S_OK, or E_FAIL when it cannot be
+// created (a write, close or move that fails later is told with its errno).
+HRESULT nuboCreateOutput(platform::PendingFile& output, const std::string& outputPath);
+// The end of an export: QRLNUBO_ABORTED when it stopped early, else the first failed write, close
+// or move with its errno, else S_OK with the output in place.
+HRESULT nuboFinishOutput(platform::PendingFile& output, bool aborted);
 
 // Reports step i of n as RangeStart + floor((RangeEnd - RangeStart) * (i + 1) / n), calling back
 // only when the value differs from the last one reported.

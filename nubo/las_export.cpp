@@ -9,7 +9,7 @@
 #include "las/laz_layout.h"
 #include "nubo/export_support.h"
 #include "platform/ordered_blocks.h"
-#include "platform/pending_output.h"
+#include "platform/pending_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -164,9 +164,9 @@ HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const
                       const NuboProgressCBDef* progress)
 {
     // Written under a temporary name and moved over an earlier file only once complete.
-    platform::PendingOutput output;
-    if (output.create(outputPath) != 0)
-        return E_FAIL;
+    platform::PendingFile output;
+    if (const HRESULT created = nuboCreateOutput(output, outputPath); created != S_OK)
+        return created;
     const TColouredGrid* pictureColours = nuboMatchingColours(grid, colours);
     const bool rgb = (options.includeColour && pictureColours) || options.intensityAsColour;
     if (options.intensityAsColour)
@@ -174,9 +174,8 @@ HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const
 
     LASheader header = exportHeader(grid, tilt, rgb);
     LASwriteOpener opener;
-    opener.set_file_name(output.temporaryPath().c_str());
     opener.set_compressed(options.compressed);
-    std::unique_ptr<LASwriter> writer = opener.open(&header);
+    std::unique_ptr<LASwriter> writer = opener.open(&header, output.sink());
     if (!writer)
         return E_FAIL;
     const TLevelling levelling(tilt, options.applyTilt);
@@ -240,12 +239,8 @@ HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const
                             box.maximum[2]);
     static_cast<void>(writer->update_header(&header, true));
     static_cast<void>(writer->close());
-    const int error = writer->error();
-    writer.reset();
-    if (aborted)
-        return QRLNUBO_ABORTED;
-    if (error != 0)
-        return qrlNuboWriteFailure(error);
-    const int moved = output.commit();
-    return moved == 0 ? S_OK : qrlNuboWriteFailure(moved);
+    // The LAS writer keeps its own buffer over the file; its first failure is the output's.
+    if (writer->error() != 0)
+        output.writer().fail(writer->error());
+    return nuboFinishOutput(output, aborted);
 }

@@ -4,10 +4,8 @@
 
 #include "nubo/export_support.h"
 #include "platform/buffered_writer.h"
-#include "platform/file_io.h"
 #include "platform/number_text.h"
 #include "platform/ordered_blocks.h"
-#include "platform/pending_output.h"
 
 #include <algorithm>
 #include <iterator>
@@ -212,22 +210,9 @@ HRESULT nuboExportText(platform::Workers& workers, const TLoadedGrid& grid, cons
     if (!nuboIsTextExportFormat(format))
         return E_INVALIDARG;
     // Written under a temporary name and moved over an earlier file only once complete.
-    platform::PendingOutput output;
-    if (output.create(outputPath) != 0)
-        return E_FAIL;
-    const int file = platform::openFile(output.temporaryPath().c_str(), platform::Access::Write,
-                                        platform::Creation::OpenExisting);
-    if (file == platform::invalidFile)
-        return E_FAIL;
-    platform::FileSink sink(file);
-    platform::BufferedWriter writer(sink, kOutputBufferSize);
-    const bool completed = nuboWriteText(workers, writer, grid, colours, tilt, format, applyTilt, progress);
-    if (platform::closeFile(file) != 0)
-        writer.fail(platform::lastError());
-    if (!completed)
-        return QRLNUBO_ABORTED;
-    if (writer.failed())
-        return qrlNuboWriteFailure(writer.error());
-    const int moved = output.commit();
-    return moved == 0 ? S_OK : qrlNuboWriteFailure(moved);
+    platform::PendingFile output(kOutputBufferSize);
+    if (const HRESULT created = nuboCreateOutput(output, outputPath); created != S_OK)
+        return created;
+    const bool completed = nuboWriteText(workers, output.writer(), grid, colours, tilt, format, applyTilt, progress);
+    return nuboFinishOutput(output, !completed);
 }

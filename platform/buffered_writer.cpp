@@ -134,8 +134,12 @@ void BufferedWriter::reset()
 std::string errorText(int error)
 {
     char text[256];
+#ifdef _WIN32
+    return ::strerror_s(text, sizeof text, error) == 0 ? text : "unknown error";
+#else
     // The GNU form answers a pointer, to its own text or to a static one.
     return ::strerror_r(error, text, sizeof text);
+#endif
 }
 
 } // namespace platform

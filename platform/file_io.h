@@ -5,6 +5,7 @@
 #include "platform/last_error.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -25,6 +26,8 @@ constexpr int invalidFile = -1;
 // with EISDIR. Paths are UTF-8.
 int openFile(const char* path, Access access, Creation creation);
 int closeFile(int file);
+// A C stream for a library that reads one ("rb"): binary mode, the path UTF-8; null on failure.
+FILE* openStream(const char* path, const char* mode);
 
 // Both move up to count bytes and return how many moved; a read stops short only at the end of
 // the file, a write only on an error. -1 when nothing could be moved because of an error.

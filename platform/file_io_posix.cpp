@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,8 @@ int openFile(const char* path, Access access, Creation creation)
     }
     return file;
 }
+
+FILE* openStream(const char* path, const char* mode) { return std::fopen(path, mode); }
 
 int closeFile(int file)
 {

@@ -71,6 +71,16 @@ int openFile(const char* path, Access access, Creation creation)
     return file;
 }
 
+FILE* openStream(const char* path, const char* mode)
+{
+    const std::wstring wide = path != nullptr ? widen(path) : std::wstring();
+    if (wide.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return ::_wfopen(wide.c_str(), widen(mode).c_str());
+}
+
 int closeFile(int file) { return ::_close(file) == 0 ? 0 : -1; }
 
 int64_t readFile(int file, void* buffer, int64_t count)

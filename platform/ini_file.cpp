@@ -1,11 +1,10 @@
-// Ini parsing over the file's own lines, and the atomic save: a temporary file in the same
-// folder, flushed to disk, then renamed over the old one.
+// Ini parsing over the file's own lines, and the atomic save: a pending file in the same
+// folder, flushed to disk, then moved over the old one.
 #include "platform/ini_file.h"
 
 #include "platform/file_io.h"
-#include "platform/file_system.h"
+#include "platform/pending_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <string_view>
 
@@ -82,32 +81,6 @@ bool writableNames(const std::string& section, const std::string& key, const std
            trimmedKey.front() != ';' && trimmedKey.front() != '[' && oneLine(value);
 }
 
-bool writeAll(int file, const std::string& bytes)
-{
-    return writeFile(file, bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new, empty file beside path that no one else uses, or invalidFile.
-int createSibling(const std::string& path, std::string& siblingPath)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        siblingPath = path + ".~" + std::to_string(processId()) + "-" + std::to_string(counter++);
-        const int file = openFile(siblingPath.c_str(), Access::Write, Creation::CreateNew);
-        if (file != invalidFile || lastError() != EEXIST)
-            return file;
-    }
-    return invalidFile;
-}
-
 } // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) { load(); }
@@ -177,21 +150,11 @@ bool IniFile::save(const std::vector<std::string>& lines, bool lastLineEnded) co
             content += '\n';
     }
 
-    std::string temporaryPath;
-    const int file = createSibling(path_, temporaryPath);
-    if (file == invalidFile)
+    PendingFile file;
+    if (file.create(path_) != 0)
         return false;
-    copyPermissions(path_.c_str(), file);
-    bool saved = writeAll(file, content) && syncFile(file) == 0;
-    saved = closeFile(file) == 0 && saved;
-    saved = saved && replaceFile(temporaryPath.c_str(), path_.c_str()) == 0;
-    if (!saved) {
-        deleteFile(temporaryPath.c_str());
-        return false;
-    }
-    // The rename itself lasts only once the folder is flushed; a failure here loses nothing now.
-    syncFolder(folderOf(path_));
-    return true;
+    file.writer().write(content.data(), content.size());
+    return file.finish(Replace::Overwrite, Durability::Synced) == 0;
 }
 
 int IniFile::findKey(const std::vector<std::string>& lines, const std::string& section, const std::string& key) const

@@ -2,11 +2,10 @@
 // (whole-file reads, writes that only ever rename a complete file into place).
 #include "platform/picture_files.h"
 
-#include "platform/buffered_writer.h"
 #include "platform/byte_range.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
-#include "platform/pending_output.h"
+#include "platform/pending_file.h"
 #include "platform/picture_codecs.h"
 
 #include <cstring>
@@ -73,18 +72,11 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix)
 // failure errno tells why.
 int writeReplacing(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    PendingOutput output;
+    PendingFile output;
     int error = output.create(path);
     if (error == 0) {
-        const int file = openFile(output.temporaryPath().c_str(), Access::Write, Creation::OpenExisting);
-        if (file == invalidFile)
-            return pictureWriteFailed;
-        FileSink sink(file);
-        BufferedWriter writer(sink, 0);
-        writer.write(bytes.data(), bytes.size());
-        if (closeFile(file) != 0)
-            writer.fail(lastError());
-        error = writer.failed() ? writer.error() : output.commit();
+        output.writer().write(bytes.data(), bytes.size());
+        error = output.finish();
     }
     errno = error;
     return error == 0 ? 0 : pictureWriteFailed;

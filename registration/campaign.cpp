@@ -110,14 +110,9 @@ std::string refusalOf(int station, const std::vector<PairResult>& pairs, const s
     }
     if (anyAccepted)
         return "no chain of accepted pairs ties it to " + reference;
-    if (!closest)
+    if (!closest || closest->overlap < kMinimumOverlap)
         return "no overlap with any other station";
-    return "no overlap with any other station (best pair: " + closest->reason + ")";
-}
-
-std::string directionText(const Eigen::Vector3d& d)
-{
-    return "(" + fixedText(d.x(), 2) + ", " + fixedText(d.y(), 2) + ", " + fixedText(d.z(), 2) + ")";
+    return "no pair with another station accepted (best pair: " + closest->reason + ")";
 }
 
 } // namespace

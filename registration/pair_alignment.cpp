@@ -74,9 +74,7 @@ std::string undeterminedNote(const FineAlignment& fine)
         const Eigen::Vector3d position = direction.head<3>();
         note += note.empty() ? "" : "; ";
         if (position.norm() > 0.5) {
-            const Eigen::Vector3d unit = position.normalized();
-            note += "position along (" + fixedText(unit.x(), 2) + ", " + fixedText(unit.y(), 2) + ", " +
-                    fixedText(unit.z(), 2) + ") not determined by the common surfaces";
+            note += "position along " + directionText(position.normalized()) + " not determined by the common surfaces";
         } else {
             note += "rotation not determined by the common surfaces";
         }

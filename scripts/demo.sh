@@ -7,8 +7,8 @@ build_dir=${1:-build}
 out_dir=${2:-demo-output}
 mkdir -p "$out_dir"
 station="$out_dir/sample-station.q4a"
-"$build_dir/q4sim" station --out "$station" --name Station001 --columns 720 --points 400 --passes 4 \
-  --invalid 0.02 --gps 46.5197,6.6323,372 --tilt 0.4,-0.25 --pictures 6 --cameras UD --checker 1
+source "$(dirname "${BASH_SOURCE[0]}")/sample-station.sh"
+"$build_dir/q4sim" "${sample_station_args[@]}" --out "$station"
 echo "sample station written: $station ($(stat -c %s "$station") bytes)"
 
 status=0

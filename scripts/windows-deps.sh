@@ -2,7 +2,8 @@
 # Installs the MinGW-w64 cross toolchain and Wine, and cross-builds the libraries the Windows
 # build links (libjpeg-turbo, libpng, libtiff, tinyxml2, GoogleTest; with `--qt` also Qt 6
 # Widgets) from Debian's own source packages into .deps/windows/prefix. Each library is built
-# once for its Debian version and kept; a second run only checks.
+# once for its Debian version and kept; a second run only checks. The header-only libraries
+# (Eigen, nanoflann) are the host's own, linked into the prefix.
 #   scripts/windows-deps.sh [--qt] [--jobs N]
 set -euo pipefail
 
@@ -26,7 +27,8 @@ sudo=()
 export DEBIAN_FRONTEND=noninteractive
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools nasm
-          wine64 wine libz-mingw-w64-dev dpkg-dev cmake ninja-build pkg-config zip xvfb)
+          wine64 wine libz-mingw-w64-dev dpkg-dev cmake ninja-build pkg-config zip xvfb
+          libeigen3-dev libnanoflann-dev)
 # Qt for Windows is built with the host's own Qt tools (moc, rcc, uic of the same version).
 $with_qt && packages+=(qt6-base-dev qt6-base-dev-tools)
 missing=()
@@ -44,7 +46,7 @@ fi
 
 # Source packages come from the release the machine runs: deb-src beside each deb entry.
 ensure_deb_src() {
-  if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+  if grep -rqs -e '^deb-src ' -e '^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     return
   fi
   local list=/etc/apt/sources.list.d/qrl-deb-src
@@ -100,7 +102,19 @@ build_cmake() {
   echo "$package $version: built in $((SECONDS - started)) s"
 }
 
+# Headers that compile the same for every target: the host's files, seen from the prefix (the
+# cross build finds packages only there). Eigen's package files locate its headers from where
+# they lie, so they are copied; the headers themselves are linked.
+link_host_headers() {
+  mkdir -p "$prefix/include" "$prefix/share/eigen3"
+  ln -sfn /usr/include/eigen3 "$prefix/include/eigen3"
+  ln -sf /usr/include/nanoflann.hpp "$prefix/include/nanoflann.hpp"
+  rm -rf "$prefix/share/eigen3/cmake"
+  cp -r /usr/share/eigen3/cmake "$prefix/share/eigen3/cmake"
+}
+
 all_started=$SECONDS
+link_host_headers
 ensure_deb_src
 $apt_updated || [[ -n "$(source_version libpng1.6)" ]] || "${sudo[@]}" apt-get update -qq
 
@@ -114,7 +128,9 @@ build_cmake googletest . -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON
 
 if $with_qt; then
   # Widgets and OpenGL widgets with the host's tools; the Debian source has no tablet library.
-  build_cmake qt6-base . -DQT_HOST_PATH=/usr -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+  build_cmake qt6-base . -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DBUILD_WITH_PCH=OFF -DFEATURE_tabletevent=OFF -DFEATURE_opengl=ON -DFEATURE_sql=OFF \
     -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
     -DFEATURE_system_zlib=ON -DFEATURE_system_png=ON -DFEATURE_system_jpeg=ON \

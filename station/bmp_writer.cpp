@@ -1,11 +1,8 @@
 // Windows BMP writing for the library's pictures.
 #include "station/bmp_writer.h"
 
-#include "platform/buffered_writer.h"
-#include "platform/file_io.h"
-#include "platform/pending_output.h"
+#include "platform/pending_file.h"
 
-#include <cerrno>
 
 namespace ImageIO {
 
@@ -48,22 +45,12 @@ int writeWindowsBmp(const std::string& path, const BmpRaster& raster)
 
     // Written beside the target and moved over it once complete: a rectification run again
     // replaces its earlier pictures, and a failed write never leaves a damaged one under path.
-    platform::PendingOutput output;
-    int error = output.create(path);
-    if (error != 0)
+    platform::PendingFile output;
+    if (const int error = output.create(path); error != 0)
         return -error;
-    const int file =
-        platform::openFile(output.temporaryPath().c_str(), platform::Access::Write, platform::Creation::OpenExisting);
-    if (file == platform::invalidFile)
-        return -(platform::lastError() ? platform::lastError() : EIO);
-    platform::FileSink sink(file);
-    platform::BufferedWriter writer(sink, 0);
-    writer.write(header, sizeof header);
-    writer.write(raster.rows, imageSize);
-    if (platform::closeFile(file) != 0)
-        writer.fail(platform::lastError());
-    error = writer.failed() ? writer.error() : output.commit();
-    return -error;
+    output.writer().write(header, sizeof header);
+    output.writer().write(raster.rows, imageSize);
+    return -output.finish();
 }
 
 } // namespace ImageIO

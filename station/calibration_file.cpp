@@ -2,6 +2,8 @@
 #include "station/calibration_file.h"
 
 #include "mtxlib/axis_rotation.h"
+#include "platform/classic_numbers.h"
+#include "platform/file_io.h"
 #include "station/picture_file_name.h"
 #include "station/utf16_text.h"
 
@@ -13,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -33,19 +34,12 @@ constexpr double kMaxReprojectionError = 32.0;
 constexpr int kMatrixValues = 16;
 constexpr int kMaxDistCoeffs = 14;
 
-// Numbers are read as the "C" locale writes them, whatever the caller's locale.
-locale_t classicLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return locale;
-}
-
 // One "%lf" conversion at text: skips white space, reads a number and moves text past it.
 bool scanReal(const char*& text, double& value)
 {
     char* end = nullptr;
-    const locale_t locale = classicLocale();
-    const double read = locale ? strtod_l(text, &end, locale) : std::strtod(text, &end);
+    // Numbers are read as the "C" locale writes them, whatever the caller's locale.
+    const double read = platform::strtodClassic(text, &end);
     if (end == text)
         return false;
     value = read;
@@ -64,8 +58,7 @@ double readReal(const char* text, double fallback)
 int32_t readInt(const char* text)
 {
     char* end = nullptr;
-    const locale_t locale = classicLocale();
-    const long read = locale ? strtol_l(text, &end, 10, locale) : std::strtol(text, &end, 10);
+    const long long read = platform::strtollClassic(text, &end);
     if (end == text || read < INT32_MIN || read > INT32_MAX)
         return 0;
     return int32_t(read);
@@ -109,7 +102,7 @@ struct FileCloser {
 bool loadDocument(const char16_t* path, tinyxml2::XMLDocument& document)
 {
     const std::string name = nuboUtf16ToUtf8(path);
-    const std::unique_ptr<FILE, FileCloser> file(name.empty() ? nullptr : std::fopen(name.c_str(), "rb"));
+    const std::unique_ptr<FILE, FileCloser> file(name.empty() ? nullptr : platform::openStream(name.c_str(), "rb"));
     struct stat status;
     if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size > TQrlCalibrationFile::kMaxFileBytes)

@@ -130,6 +130,7 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments)
     static const ValueOption* const valueOptions[] = {&kOutput, &kFormats, &kJobs, &kLayout, &kPictures, &kJson, &kReference};
     CliParse parse;
     CliOptions& o = parse.options;
+    o.arguments = arguments;
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size() && parse.error.empty(); ++i) {
         const std::string& argument = arguments[i];

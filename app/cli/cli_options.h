@@ -39,6 +39,7 @@ struct CliOptions {
     bool info = false; // the stations' facts instead of a conversion
     bool help = false;
     bool version = false;
+    std::vector<std::string> arguments; // as given, for workers started as programs of their own
 };
 
 struct CliParse {

@@ -2,7 +2,9 @@
 #include "app/cli/json_report.h"
 
 #include "app/driver/version.h"
+#include "platform/pending_file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -90,4 +92,19 @@ std::string jsonReport(const RunSummary& summary)
     }
     text += summary.results.empty() ? "]\n" : "\n  ]\n";
     return text + "}\n";
+}
+
+int writeJsonReport(const std::string& target, const std::string& report)
+{
+    if (target == "-") {
+        errno = 0;
+        const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size() &&
+                             std::fflush(stdout) == 0;
+        return written ? 0 : errno != 0 ? errno : EIO;
+    }
+    platform::PendingFile file;
+    if (const int error = file.create(target); error != 0)
+        return error;
+    file.writer().write(report.data(), report.size());
+    return file.finish();
 }

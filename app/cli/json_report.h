@@ -20,3 +20,6 @@ struct RunSummary {
 };
 
 std::string jsonReport(const RunSummary& summary);
+// Writes the report to target ("-": standard output), a file under a temporary name until it is
+// complete. 0, or the errno of the first failure.
+int writeJsonReport(const std::string& target, const std::string& report);

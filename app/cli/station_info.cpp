@@ -5,6 +5,7 @@
 #include "app/driver/converter_host.h"
 #include "app/driver/file_types.h"
 #include "app/driver/progress_state.h"
+#include "platform/utc_time.h"
 #include "platform/workers.h"
 
 #include <charconv>
@@ -54,7 +55,7 @@ std::string isoDate(int64_t seconds)
     const std::time_t time = std::time_t(seconds);
     std::tm utc{};
     char text[32];
-    if (gmtime_r(&time, &utc) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
+    if (!platform::utcTime(time, utc) || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
         return "null";
     return jsonString(text);
 }

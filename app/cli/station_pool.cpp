@@ -1,9 +1,10 @@
-// The pool: fork, a pipe per worker read with poll, and the worker's exit status checked.
+// The pool: a worker process per station, its report lines read, and its end checked.
 #include "app/cli/station_pool.h"
 
 #include "app/driver/interruption.h"
 #include "app/cli/worker_events.h"
 #include "app/driver/private_folder.h"
+#include "platform/worker_process.h"
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -13,10 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,8 +24,7 @@ constexpr std::chrono::seconds kStopGrace{10};
 
 struct RunningWorker {
     size_t job = 0;
-    pid_t pid = -1;
-    int fd = -1;
+    platform::WorkerProcess process;
     std::string pending; // bytes after the last complete line
     Clock::time_point start;
     std::string tempFolder; // the worker's TMPDIR, made and removed by the pool
@@ -85,7 +81,7 @@ void removeLeftovers(const RunningWorker& worker, const StationJob& job)
     std::error_code error;
     if (!worker.tempFolder.empty())
         std::filesystem::remove_all(worker.tempFolder, error);
-    const std::string marker = "." + std::to_string(worker.pid) + "-";
+    const std::string marker = "." + std::to_string(worker.process.id) + "-";
     for (const auto& entry : std::filesystem::directory_iterator(job.outputFolder, error)) {
         const std::string name = entry.path().filename().string();
         const size_t at = name.rfind(marker);
@@ -112,36 +108,18 @@ bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions&
     if (worker.tempFolder.empty())
         return false;
     worker.tempFolder.pop_back(); // its trailing delimiter
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        removeLeftovers(worker, job);
-        return false;
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int error = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
+    platform::WorkerStart start;
+    // The library export's private folders go inside the worker's own.
+    start.environment = {{"TMPDIR", worker.tempFolder, true}, {"QRL_THREADS", std::to_string(threads), false}};
+    start.body = [&](int reportFile) {
+        return convertStation(job, options, reportFile) ? 0 : interruptedExitStatus(interruptionSignal());
+    };
+    start.arguments = stationWorkerArguments(job, options);
+    if (const int error = platform::startWorker(start, worker.process); error != 0) {
         removeLeftovers(worker, job);
         errno = error;
         return false;
     }
-    if (pid == 0) {
-        ::close(fds[0]);
-        // The library export's private folders go inside the worker's own.
-        ::setenv("TMPDIR", worker.tempFolder.c_str(), 1);
-        ::setenv("QRL_THREADS", std::to_string(threads).c_str(), 0);
-        const bool completed = convertStation(job, options, fds[1]);
-        ::close(fds[1]);
-        // No exit handlers: they belong to the parent.
-        std::fflush(nullptr);
-        ::_exit(completed ? 0 : interruptedExitStatus(interruptionSignal()));
-    }
-    ::close(fds[1]);
-    worker.pid = pid;
-    worker.fd = fds[0];
     worker.start = Clock::now();
     return true;
 }
@@ -150,16 +128,8 @@ bool startWorker(RunningWorker& worker, const StationJob& job, const CliOptions&
 // interrupted and the pool stopped it.
 void reapWorker(RunningWorker& worker, const StationJob& job, InputResult& result, PoolWatcher& watcher)
 {
-    ::close(worker.fd);
-    int status = 0;
-    while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const std::string problem = platform::finishWorker(worker.process);
     result.seconds = std::chrono::duration<double>(Clock::now() - worker.start).count();
-    std::string problem;
-    if (WIFSIGNALED(status))
-        problem = std::string("the conversion ended abnormally (") + strsignal(WTERMSIG(status)) + ")";
-    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        problem = "the conversion ended with status " + std::to_string(WEXITSTATUS(status));
     removeLeftovers(worker, job);
     // A worker the signal stopped answers with 128 and its number, or was killed by it.
     result.stopped = !problem.empty() && interruptionSignal() != 0;
@@ -191,10 +161,10 @@ std::vector<InputResult> runStationPool(const std::vector<StationJob>& jobs, con
             if (!stopAsked) {
                 stopAsked = Clock::now();
                 for (const RunningWorker& worker : running)
-                    ::kill(worker.pid, SIGTERM);
+                    platform::stopWorker(worker.process, false);
             } else if (interruptionCount() > 1 || Clock::now() - *stopAsked > kStopGrace) {
                 for (const RunningWorker& worker : running)
-                    ::kill(worker.pid, SIGKILL);
+                    platform::stopWorker(worker.process, true);
             }
         }
         while (next < jobs.size() && running.size() < static_cast<size_t>(workers) && interruptionSignal() == 0) {
@@ -214,23 +184,19 @@ std::vector<InputResult> runStationPool(const std::vector<StationJob>& jobs, con
         }
         if (running.empty())
             continue;
-        std::vector<pollfd> polled;
+        std::vector<platform::WorkerProcess> processes;
         for (const RunningWorker& worker : running)
-            polled.push_back(pollfd{worker.fd, POLLIN, 0});
-        const int ready = ::poll(polled.data(), polled.size(), 100);
-        if (ready < 0 && errno != EINTR)
-            break;
-        for (size_t i = running.size(); i-- > 0;) {
-            if ((polled[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                continue;
-            RunningWorker& worker = running[i];
+            processes.push_back(worker.process);
+        const std::vector<size_t> ready = platform::waitForReports(processes, 100);
+        for (auto i = ready.rbegin(); i != ready.rend(); ++i) {
+            RunningWorker& worker = running[*i];
             char buffer[65536];
-            const ssize_t got = ::read(worker.fd, buffer, sizeof buffer);
+            const int64_t got = platform::readReport(worker.process, buffer, sizeof buffer);
             if (got > 0) {
                 readEvents(worker, results[worker.job], watcher, buffer, static_cast<size_t>(got));
             } else if (got == 0 || errno != EINTR) {
                 reapWorker(worker, jobs[worker.job], results[worker.job], watcher);
-                running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+                running.erase(running.begin() + static_cast<std::ptrdiff_t>(*i));
             }
         }
         watcher.tick();

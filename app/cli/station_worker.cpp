@@ -10,9 +10,10 @@
 #include "app/driver/conversion_driver.h"
 #include "app/driver/option_handlers.h"
 #include "app/driver/output_names.h"
+#include "platform/file_io.h"
+#include "platform/worker_process.h"
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -25,13 +26,8 @@ public:
     void send(const WorkerEvent& event)
     {
         const std::string line = encodeWorkerEvent(event);
-        size_t done = 0;
-        while (done < line.size()) {
-            const ssize_t written = ::write(fd_, line.data() + done, line.size() - done);
-            if (written <= 0)
-                return; // the parent is gone; the conversion goes on and its files are kept
-            done += static_cast<size_t>(written);
-        }
+        // A short write means the parent is gone; the conversion goes on and its files are kept.
+        platform::writeFile(fd_, line.data(), static_cast<int64_t>(line.size()));
     }
 
 private:
@@ -138,7 +134,7 @@ bool convertStation(const StationJob& job, const CliOptions& options, int eventF
     // Batch mode replaces without asking; keeping existing outputs is a "no to all" given at
     // the start of the run.
     state.batchMode = options.existing != ExistingOutputs::Keep;
-    state.overwriteDecision = state.batchMode ? 0 : owNo;
+    state.overwriteDecision = state.batchMode ? OverwriteForRun::Ask : OverwriteForRun::KeepAll;
     state.gpsLines.emplace();
     if (!job.nameClaims.empty())
         state.nameClaims = {withTrailingDelimiter(job.outputFolder), withTrailingDelimiter(job.nameClaims)};
@@ -149,4 +145,28 @@ bool convertStation(const StationJob& job, const CliOptions& options, int eventF
     for (const std::string& line : *state.gpsLines)
         events.send({kEventGps, {line}});
     return interruptionSignal() == 0;
+}
+
+std::vector<std::string> stationWorkerArguments(const StationJob& job, const CliOptions& options)
+{
+    std::vector<std::string> arguments{kStationWorkerArgument, "{report}", job.input, job.outputFolder,
+                                       job.nameClaims};
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    return arguments;
+}
+
+int runStationWorker(const std::vector<std::string>& arguments)
+{
+    constexpr size_t runArguments = 5;
+    if (arguments.size() < runArguments || arguments[0] != kStationWorkerArgument)
+        return 2;
+    const int reportFile = platform::openReportArgument(arguments[1]);
+    const CliParse parse = parseCliArguments({arguments.begin() + runArguments, arguments.end()});
+    if (reportFile < 0 || !parse.error.empty())
+        return 2;
+    watchInterruptions();
+    const StationJob job{arguments[2], arguments[3], arguments[4]};
+    const bool completed = convertStation(job, parse.options, reportFile);
+    platform::closeFile(reportFile);
+    return completed ? 0 : interruptedExitStatus(interruptionSignal());
 }

@@ -6,6 +6,7 @@
 #include "app/driver/converter_state.h"
 
 #include <string>
+#include <vector>
 
 struct StationJob {
     std::string input;
@@ -20,3 +21,10 @@ ConverterOptions converterOptionsFor(const CliOptions& options);
 // Converts job.input, writing events to eventFd; returns when the input is done (true) or a
 // signal stopped its conversion (false).
 bool convertStation(const StationJob& job, const CliOptions& options, int eventFd);
+
+// Where a worker is a program started again (Windows), it is qrlconvert with these arguments:
+// the marker, "{report}" for its report pipe, the job's three fields, then the run's own arguments.
+constexpr const char* kStationWorkerArgument = "--station-worker";
+std::vector<std::string> stationWorkerArguments(const StationJob& job, const CliOptions& options);
+// The worker's side: converts the job its arguments name (the marker first); the exit status.
+int runStationWorker(const std::vector<std::string>& arguments);

@@ -9,7 +9,7 @@
 #include "app/driver/station_grid.h"
 #include "archive/archive_reader.h"
 #include "core/qls_file_stream.h"
-#include "platform/pending_output.h"
+#include "platform/pending_file.h"
 #include "registration/grid_station.h"
 
 #include <cerrno>
@@ -17,7 +17,6 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 namespace {
@@ -98,20 +97,14 @@ std::string readStation(platform::Workers& workers, const std::string& input, co
     return error;
 }
 
-// Writes bytes under a temporary name renamed into place; 0 or the errno.
+// Writes bytes under a temporary name moved into place; 0 or the errno.
 int writeWhole(const std::string& path, const std::string& bytes)
 {
-    platform::PendingOutput output;
-    if (const int error = output.create(path); error != 0)
+    platform::PendingFile file;
+    if (const int error = file.create(path); error != 0)
         return error;
-    {
-        std::ofstream out(output.temporaryPath(), std::ios::binary | std::ios::trunc);
-        out << bytes;
-        out.close();
-        if (!out)
-            return EIO;
-    }
-    return output.commit();
+    file.writer().write(bytes.data(), bytes.size());
+    return file.finish();
 }
 
 // The stations the request names, read in turn; false when the observer stopped the run.

@@ -237,7 +237,7 @@ CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudForma
         return result == QRLNUBO_ABORTED ? Failure() : resultFailure("writing the cloud", result);
     driver_.takeOutputName(finalOutput);
     // "No to all" answered earlier in the run protects the library's outputs too.
-    if (state_.overwriteDecision == owNo && Utility::utFileExists(finalOutput)) {
+    if (state_.overwriteDecision == OverwriteForRun::KeepAll && Utility::utFileExists(finalOutput)) {
         driver_.progress().host().OutputKept(finalOutput);
         return {};
     }

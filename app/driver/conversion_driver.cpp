@@ -112,7 +112,7 @@ ConversionDriver::ConversionDriver(ConverterState& state, FileLists& lists, Conv
 void ConversionDriver::startRun()
 {
     state_.gpsLines.emplace();
-    state_.overwriteDecision = 0;
+    state_.overwriteDecision = OverwriteForRun::Ask;
     runEnded_ = false;
     takenThisRun_.clear();
 }
@@ -342,7 +342,7 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
         if (runEnded_)
             return Outcome::EndRun;
         // "No to all" keeps existing files, not the station: each library output is checked.
-        if (!gridMayBeReplaced && state_.overwriteDecision != owNo)
+        if (!gridMayBeReplaced && state_.overwriteDecision != OverwriteForRun::KeepAll)
             return Outcome::Next;
         gridWanted = gridWanted && gridMayBeReplaced;
         const bool gridKept = CloudExport(*this).ConvertCloudToLAS(item.sourceName, target.folder,
@@ -406,7 +406,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     QLSStream* source = openSource(item, file);
     if (source == nullptr)
         return;
-    platform::PendingOutput pending;
+    platform::PendingFile pending;
     QLSFileStream output(kRawOutputBuffer);
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return;
@@ -420,7 +420,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     }
     source->SetPosition(0);
 
-    platform::PendingOutput pendingLog;
+    platform::PendingFile pendingLog;
     QLSFileStream temperatureLog;
     bool logging = false;
     if (AppGlobals::IsSupportModeEnabled() && state_.options.writeTempLog)
@@ -563,7 +563,7 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     QLSStream* source = openSource(item, file);
     if (source == nullptr)
         return Outcome::Next;
-    platform::PendingOutput pending;
+    platform::PendingFile pending;
     QLSFileStream output(kGridTextBuffer);
     if (!createOutput(item, pending, output, outputPath, kOutputOpenMode))
         return Outcome::Next;
@@ -608,7 +608,7 @@ ConversionDriver::Outcome ConversionDriver::copyItem(const Item& item, const Out
 bool ConversionDriver::copyToOutput(const Item& item, const OutputTarget& target, QLSStream* source,
                                     const std::string& outputPath, uint64_t bufferSize, unsigned openMode)
 {
-    platform::PendingOutput pending;
+    platform::PendingFile pending;
     QLSFileStream output(bufferSize);
     if (!createOutput(item, pending, output, outputPath, openMode))
         return false;
@@ -642,7 +642,7 @@ QLSStream* ConversionDriver::openSource(const Item& item, QLSFileStream& file)
     return &file;
 }
 
-bool ConversionDriver::createOutput(const Item& item, platform::PendingOutput& pending, QLSFileStream& output,
+bool ConversionDriver::createOutput(const Item& item, platform::PendingFile& pending, QLSFileStream& output,
                                     const std::string& path, unsigned mode)
 {
     int error = pending.create(path);
@@ -658,7 +658,7 @@ bool ConversionDriver::createOutput(const Item& item, platform::PendingOutput& p
     return false;
 }
 
-bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, platform::PendingOutput& pending,
+bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, platform::PendingFile& pending,
                                   QLSFileStream& output, int64_t conversionResult, bool pointCloud)
 {
     const int closed = output.Close();
@@ -667,13 +667,17 @@ bool ConversionDriver::putInPlace(const Item& item, const OutputTarget& target, 
     int64_t code = conversionResult < 0 ? conversionResult : closed;
     if (error == 0 && (closed != 0 || conversionResult < 0))
         error = EIO;
-    if (error == 0)
-        code = error = pending.commit();
+    // The stream wrote onto the pending file with a buffer of its own; its failure is the file's.
+    const bool written = error == 0;
+    if (!written)
+        pending.writer().fail(error);
+    error = pending.finish();
+    if (written)
+        code = error;
     if (error == 0) {
         outputWritten(target, pending.finalPath(), pointCloud);
         return true;
     }
-    pending.discard();
     writeFailed(item.displayName, pending.finalPath(), error, code);
     return false;
 }
@@ -699,9 +703,8 @@ unsigned additionalFlags(const ConverterOptions& options, unsigned flags)
         flags |= QLSRawFileReader::rfClearGps;
     if (options.ignoreTilt)
         flags |= QLSRawFileReader::rfClearTilt;
-    if (options.ignoreIncl)
-        flags |= kIgnoreInclinationFlag;
-    return flags;
+    // The columns' inclination is always ignored: its box is hidden from start-up on.
+    return flags | kIgnoreInclinationFlag;
 }
 
 void ConversionDriver::WriteGPSCoordsFile(const std::string& folder)

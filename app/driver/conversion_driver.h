@@ -14,7 +14,7 @@
 #include "camera/development_workspace.h"
 #include "core/qls_file_stream.h"
 #include "nubo/include/QrlNubo.h"
-#include "platform/pending_output.h"
+#include "platform/pending_file.h"
 #include "raw/raw_file_reader.h"
 #include "raw/raw_text_export.h"
 
@@ -149,12 +149,12 @@ private:
     QLSStream* openSource(const Item& item, QLSFileStream& file);
     // Opens output on a temporary name beside path (pending); false (reported) when it cannot be
     // created.
-    bool createOutput(const Item& item, platform::PendingOutput& pending, QLSFileStream& output,
+    bool createOutput(const Item& item, platform::PendingFile& pending, QLSFileStream& output,
                       const std::string& path, unsigned mode);
     // Closes the output and moves it into place when the conversion's result is not negative;
     // false (reported with the system's reason, the temporary file removed, an earlier output
     // untouched) when it is or any write or the move failed.
-    bool putInPlace(const Item& item, const OutputTarget& target, platform::PendingOutput& pending,
+    bool putInPlace(const Item& item, const OutputTarget& target, platform::PendingFile& pending,
                     QLSFileStream& output, int64_t conversionResult = 0, bool pointCloud = false);
     // The source from its position to its end into outputPath; a copy shorter than the source's
     // size is a failure (reported), as is a failed write.

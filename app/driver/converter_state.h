@@ -11,13 +11,16 @@
 // Answers to the overwrite question; the same numbers the question's dialog returns.
 enum OverwriteAnswer { owCancel = 2, owYes = 6, owNo = 7, owNoToAll = 13, owYesToAll = 14 };
 
+// What the rest of a run answers without asking: nothing yet, or a "to all" answer (qrlconvert's
+// --keep-existing starts its run with "no to all").
+enum class OverwriteForRun { Ask, ReplaceAll, KeepAll };
+
 // The choices of the option controls: the two radio groups and the check boxes.
 struct ConverterOptions {
     CloudFormat cloudFormat = CloudFormat::Q4S;
     ImageFormat imageFormat = ImageFormat::Jpeg;
     bool ignoreGPS = false;
     bool ignoreTilt = false;
-    bool ignoreIncl = true; // hidden from start-up on, so always in force
     bool preview = true;
     bool writeTempLog = true;
     // Enabled states the point-cloud format imposes; the GPS choice counts only while enabled.
@@ -36,7 +39,7 @@ struct ConverterOptions {
 
 struct ConverterState {
     std::string lastOutputFolder;
-    int overwriteDecision = 0; // 0 none, owYes or owNo for the rest of the run
+    OverwriteForRun overwriteDecision = OverwriteForRun::Ask;
     bool batchMode = false; // never asks: no folder dialog, outputs replaced
     std::optional<std::vector<std::string>> gpsLines;         // absent until a run starts
     bool stopRequested = false;

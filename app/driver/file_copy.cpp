@@ -2,36 +2,21 @@
 #include "app/driver/file_copy.h"
 
 #include "platform/file_system.h"
-#include "platform/pending_output.h"
-
-#include <cerrno>
-#include <filesystem>
+#include "platform/pending_file.h"
 
 namespace Utility {
 
 namespace {
 
-// Links (on one file system: no bytes to copy) or copies from into the temporary file of output;
-// 0 or the errno.
-int fillFrom(const std::string& from, const platform::PendingOutput& output)
-{
-    const std::string& temporary = output.temporaryPath();
-    if (platform::deleteFile(temporary.c_str()) == 0 && platform::linkFile(from.c_str(), temporary.c_str()) == 0)
-        return 0;
-    std::error_code failure;
-    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, failure);
-    return failure ? failure.value() : 0;
-}
-
 // The source name goes only once the output is in place, so a failure keeps it.
 int putInPlace(const std::string& from, const std::string& to, bool move, platform::Replace replace)
 {
-    platform::PendingOutput output;
+    platform::PendingFile output;
     int error = output.create(to);
     if (error == 0)
-        error = fillFrom(from, output);
+        error = output.fillFrom(from);
     if (error == 0)
-        error = output.commit(replace);
+        error = output.finish(replace);
     if (error == 0 && move)
         platform::deleteFile(from.c_str());
     return error;

@@ -2,11 +2,15 @@
 #include "app/driver/gps_coords.h"
 
 #include "app/driver/output_names.h"
-#include "core/qls_file_stream.h"
 #include "grid/layout/grid_layout.h"
-#include "platform/pending_output.h"
+#include "platform/pending_file.h"
 #include "platform/recorded_value_text.h"
 
+namespace {
+
+constexpr size_t kGpsFileBuffer = 64 * 1024;
+
+} // namespace
 
 std::string gpsLine(const std::string& sourceName, double latitude, double longitude, double altitude)
 {
@@ -19,18 +23,12 @@ std::string gpsLine(const std::string& sourceName, double latitude, double longi
 
 int writeGpsCoordsFile(const std::string& folder, const std::vector<std::string>& lines)
 {
-    platform::PendingOutput output;
+    platform::PendingFile output(kGpsFileBuffer);
     if (const int error = output.create(withTrailingDelimiter(folder) + kGpsCoordsFileName); error != 0)
         return error;
-    QLSFileStream file;
-    const int opened = file.Open(output.temporaryPath().c_str(), QLSFileStream::ofWrite | QLSFileStream::ofCreateAlways);
-    if (opened != 0)
-        return opened < -1 ? -opened : EIO;
     for (const std::string& line : lines) {
-        const std::string text = line + "\r\n";
-        file.Write(text.data(), static_cast<int64_t>(text.size()));
+        output.writer().write(line.data(), line.size());
+        output.writer().write("\r\n", 2);
     }
-    if (file.Close() != 0)
-        return file.WriteError() != 0 ? file.WriteError() : EIO;
-    return output.commit();
+    return output.finish();
 }

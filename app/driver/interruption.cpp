@@ -1,6 +1,8 @@
 // The signal handler of the batch runs (QrlManager, qrlconvert and its workers), and what it noted.
 #include "app/driver/interruption.h"
 
+#include "platform/interruption.h"
+
 #include <csignal>
 
 namespace {
@@ -17,13 +19,7 @@ void noteSignal(int signal)
 
 } // namespace
 
-// std::signal rather than sigaction, so that the Windows build has the same handler; glibc's
-// keeps the handler installed and restarts interrupted system calls, as SA_RESTART did.
-void watchInterruptions()
-{
-    std::signal(SIGINT, noteSignal);
-    std::signal(SIGTERM, noteSignal);
-}
+void watchInterruptions() { platform::onInterruption(noteSignal); }
 
 int interruptionSignal() { return firstSignal; }
 

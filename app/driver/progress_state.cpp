@@ -82,19 +82,19 @@ int overwriteDialogResult(OverwriteButton button, bool applyToAll)
 
 std::string overwriteQuestionText(const std::string& path) { return "\"" + path + "\" already exists.\nOverwrite?"; }
 
-int decideOverwrite(int& decision, bool batchMode, bool fileExists, const std::function<int()>& ask)
+int decideOverwrite(OverwriteForRun& decision, bool batchMode, bool fileExists, const std::function<int()>& ask)
 {
-    if (batchMode || !fileExists)
+    if (batchMode || !fileExists || decision == OverwriteForRun::ReplaceAll)
         return owYes;
-    if (decision == owYes || decision == owNo)
-        return decision;
+    if (decision == OverwriteForRun::KeepAll)
+        return owNo;
     const int answer = ask();
     switch (answer) {
     case owYesToAll:
-        decision = owYes;
+        decision = OverwriteForRun::ReplaceAll;
         return owYes;
     case owNoToAll:
-        decision = owNo;
+        decision = OverwriteForRun::KeepAll;
         return owNo;
     case owYes:
     case owNo:

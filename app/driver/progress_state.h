@@ -48,6 +48,6 @@ int overwriteDialogResult(OverwriteButton button, bool applyToAll);
 // The dialog's question: the path in double quotes, "already exists.", then "Overwrite?".
 std::string overwriteQuestionText(const std::string& path);
 
-// Whether an output may be written: 6 write, 7 skip, 2 cancel the run. Batch mode and missing
-// files never ask; "to all" answers are kept in decision (0, 6 or 7) for the rest of the run.
-int decideOverwrite(int& decision, bool batchMode, bool fileExists, const std::function<int()>& ask);
+// Whether an output may be written: owYes write, owNo skip, owCancel cancel the run. Batch mode
+// and missing files never ask; "to all" answers are kept in decision for the rest of the run.
+int decideOverwrite(OverwriteForRun& decision, bool batchMode, bool fileExists, const std::function<int()>& ask);

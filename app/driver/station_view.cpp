@@ -12,6 +12,7 @@
 #include "camera/camera_raw_to_jpeg.h"
 #include "core/qls_file_stream.h"
 #include "platform/number_text.h"
+#include "platform/utc_time.h"
 #include "raw/scan_tables.h"
 
 #include <algorithm>
@@ -464,7 +465,7 @@ std::vector<std::pair<std::string, std::string>> stationFactLines(const StationF
         const std::time_t seconds = std::time_t(scan.startTime);
         std::tm utc{};
         char text[32];
-        if (gmtime_r(&seconds, &utc) != nullptr && std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc) > 0)
+        if (platform::utcTime(seconds, utc) && std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc) > 0)
             date = text;
     }
     std::string cameras = facts.cameras.empty() ? "none" : "";

@@ -66,7 +66,6 @@ void TMainForm::connectHandlers()
     connect(cbSeveralFormats_, &QCheckBox::toggled, this, &TMainForm::severalFormatsChange);
     connect(cbIgnoreGPS_, &QCheckBox::toggled, this, [this](bool on) { state_.options.ignoreGPS = on; });
     connect(cbIgnoreTilt_, &QCheckBox::toggled, this, [this](bool on) { state_.options.ignoreTilt = on; });
-    connect(cbIgnoreIncl_, &QCheckBox::toggled, this, [this](bool on) { state_.options.ignoreIncl = on; });
     connect(cbWriteTempLog_, &QCheckBox::toggled, this, [this](bool on) { state_.options.writeTempLog = on; });
     const std::pair<QRadioButton*, ImageFormat> imageFormats[] = {
         {rbImageJpeg_, ImageFormat::Jpeg}, {rbImagePng_, ImageFormat::Png}, {rbImageTiff_, ImageFormat::Tiff}};
@@ -128,7 +127,7 @@ void TMainForm::applyOptions()
     cloudFormatPages_->setCurrentIndex(cbSeveralFormats_->isChecked() ? 1 : 0);
     setChoice(cbIgnoreGPS_, options.ignoreGPS, options.ignoreGPSEnabled);
     setChoice(cbIgnoreTilt_, options.ignoreTilt, options.ignoreTiltEnabled);
-    setChoice(cbIgnoreIncl_, options.ignoreIncl, true);
+    setChoice(cbIgnoreIncl_, true, true);  // hidden: the inclination is always ignored
     setChoice(rbImageJpeg_, options.imageFormat == ImageFormat::Jpeg, options.imageJpegEnabled);
     setChoice(rbImagePng_, options.imageFormat == ImageFormat::Png, options.imagePngEnabled);
     setChoice(rbImageTiff_, options.imageFormat == ImageFormat::Tiff, options.imageTiffEnabled);

@@ -355,7 +355,7 @@ TEST_F(CloudExportFixture, SeveralFormatsShareOneExport)
     fake = FakeCloud();
     host.written.clear();
     state.batchMode = false;
-    state.overwriteDecision = owNo;
+    state.overwriteDecision = OverwriteForRun::KeepAll;
     state.options.moreCloudFormats = {CloudFormat::PTX};
     std::filesystem::remove(outputs.file("Station001.q4s"));
     const std::vector<ListItem> items = lists.mainList().items();

@@ -34,21 +34,21 @@ struct DriverFixture : ::testing::Test {
 TEST_F(DriverFixture, AdditionalFlagsFollowTheIgnoreOptions)
 {
     struct Case {
-        bool ignoreGPS, gpsEnabled, ignoreTilt, ignoreIncl;
+        bool ignoreGPS, gpsEnabled, ignoreTilt;
         unsigned expected;
     };
+    // The inclination (0x1000) is ignored whatever the options say.
     const Case cases[] = {
-        {false, true, false, true, 0x88 | 0x1000},
-        {true, true, false, true, 0x88 | 0x400 | 0x1000},
-        {true, false, false, true, 0x88 | 0x1000},  // a disabled GPS box does not count
-        {false, true, true, true, 0x88 | 0x800 | 0x1000},
-        {true, true, true, false, 0x88 | 0x400 | 0x800},
+        {false, true, false, 0x88 | 0x1000},
+        {true, true, false, 0x88 | 0x400 | 0x1000},
+        {true, false, false, 0x88 | 0x1000},  // a disabled GPS box does not count
+        {false, true, true, 0x88 | 0x800 | 0x1000},
+        {true, true, true, 0x88 | 0x400 | 0x800 | 0x1000},
     };
     for (const Case& c : cases) {
         state.options.ignoreGPS = c.ignoreGPS;
         state.options.ignoreGPSEnabled = c.gpsEnabled;
         state.options.ignoreTilt = c.ignoreTilt;
-        state.options.ignoreIncl = c.ignoreIncl;
         EXPECT_EQ(driver.GetAdditionalFlags(0x88), c.expected);
     }
 }

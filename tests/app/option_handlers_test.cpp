@@ -41,7 +41,6 @@ TEST(OptionHandlers, FormatDecidesIgnoreOptionsAndPictureFormats)
             EXPECT_TRUE(options.imageJpegEnabled) << label;
             EXPECT_EQ(options.imagePngEnabled, after.pngTiffEnabled) << label;
             EXPECT_EQ(options.imageTiffEnabled, after.pngTiffEnabled) << label;
-            EXPECT_TRUE(options.ignoreIncl) << label;
         }
     }
 }

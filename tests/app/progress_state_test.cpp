@@ -79,30 +79,33 @@ TEST(OverwriteDialog, ButtonsAndApplyToAll)
 
 TEST(OverwriteDecision, AnswersOverARun)
 {
+    constexpr OverwriteForRun ask = OverwriteForRun::Ask, all = OverwriteForRun::ReplaceAll,
+                              none = OverwriteForRun::KeepAll;
     struct Case {
         const char* name;
         bool batchMode;
         bool exists;
-        int startDecision;
+        OverwriteForRun startDecision;
         int answer;
         int expected;
-        int decisionAfter;
+        OverwriteForRun decisionAfter;
         bool asked;
     };
     const Case cases[] = {
-        {"batch never asks", true, true, 0, 2, 6, 0, false},
-        {"a new file is written", false, false, 0, 2, 6, 0, false},
-        {"yes", false, true, 0, 6, 6, 0, true},
-        {"no", false, true, 0, 7, 7, 0, true},
-        {"cancel", false, true, 0, 2, 2, 0, true},
-        {"yes to all is kept", false, true, 0, 14, 6, 6, true},
-        {"no to all is kept", false, true, 0, 13, 7, 7, true},
-        {"kept yes answers without asking", false, true, 6, 2, 6, 6, false},
-        {"kept no answers without asking", false, true, 7, 2, 7, 7, false},
-        {"a dialog closed otherwise skips", false, true, 0, 0, 7, 0, true},
+        {"batch never asks", true, true, ask, 2, 6, ask, false},
+        {"batch never asks, even after no to all", true, true, none, 2, 6, none, false},
+        {"a new file is written", false, false, ask, 2, 6, ask, false},
+        {"yes", false, true, ask, 6, 6, ask, true},
+        {"no", false, true, ask, 7, 7, ask, true},
+        {"cancel", false, true, ask, 2, 2, ask, true},
+        {"yes to all is kept", false, true, ask, 14, 6, all, true},
+        {"no to all is kept", false, true, ask, 13, 7, none, true},
+        {"kept yes answers without asking", false, true, all, 2, 6, all, false},
+        {"kept no answers without asking", false, true, none, 2, 7, none, false},
+        {"a dialog closed otherwise skips", false, true, ask, 0, 7, ask, true},
     };
     for (const Case& c : cases) {
-        int decision = c.startDecision;
+        OverwriteForRun decision = c.startDecision;
         bool asked = false;
         const int result = decideOverwrite(decision, c.batchMode, c.exists, [&] {
             asked = true;

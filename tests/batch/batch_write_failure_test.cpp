@@ -98,7 +98,9 @@ TEST_F(BatchWriteFailure, TruncatedScanLeavesNoFileUnderTheFinalName)
         SCOPED_TRACE(keyword);
         const batch_test::RunResult fresh = runManager({cut, folder.path(), keyword});
         EXPECT_EQ(fresh.exitStatus, 1) << fresh.errors;
-        EXPECT_NE(fresh.errors.find("cut.q4r: the raw scan could not be converted"), std::string::npos) << fresh.errors;
+        // The grid and the text list both name the column the file ends in.
+        EXPECT_NE(fresh.errors.find("cut.q4r: column 79 ends beyond the file (offset "), std::string::npos)
+            << fresh.errors;
         EXPECT_TRUE(filesIn(folder.path()).empty());
 
         const std::string output = folder.file(std::string("cut") + (keyword[0] == 'Q' ? ".q4s" : ".txt"));

@@ -1,6 +1,7 @@
 // qrlconvert run as a user runs it on folders of q4sim stations: several formats in one run
 // equal to separate runs byte for byte, -j 2 equal to -j 1, a damaged archive among good ones,
 // usage errors, the JSON report, --help, --version, --list-inputs and --dry-run.
+#include "app/cli/worker_events.h"
 #include "batch/manager_run.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,41 @@ TEST_F(QrlConvert, SeveralFormatsInOneRunEqualSeparateRunsAndJobCountsAgree)
     const auto serialTree = tree(out.file("serial"));
     EXPECT_EQ(names(serialTree), names(all));
     EXPECT_TRUE(serialTree == all);
+}
+
+// Where workers cannot be forked (Windows), the pool starts qrlconvert again as the worker of one
+// station; run that way by hand, with standard error as its report pipe, it writes the station's
+// outputs as the pool does and reports every one with its size.
+TEST_F(QrlConvert, WorkerStartedAsAProgramWritesAndReportsThePoolsOutputs)
+{
+    const std::string station = stations->file("campaign/s1.q4a");
+    const RunResult pool = runConvert({"-o", out.file("pool"), "-f", "LAS,XYZI", "-j", "1", station});
+    ASSERT_EQ(pool.exitStatus, 0) << pool.errors;
+    const RunResult worker = runConvert({"--station-worker", "2", station, out.file("worker/s1"), "", "-o",
+                                         out.file("worker"), "-f", "LAS,XYZI", station});
+    ASSERT_EQ(worker.exitStatus, 0) << worker.errors;
+
+    // The same files with the same bytes, but the GPS coordinates file: the parent writes it.
+    const auto written = tree(out.file("worker"));
+    auto pooled = tree(out.file("pool"));
+    EXPECT_EQ(pooled.erase("s1/GPSCoords.csv"), 1u);
+    EXPECT_EQ(names(written), names(pooled));
+    EXPECT_TRUE(written == pooled);
+
+    std::map<std::string, std::string> reportedSizes;
+    for (const std::string& line : worker.errorLines()) {
+        const std::optional<WorkerEvent> event = decodeWorkerEvent(line);
+        ASSERT_TRUE(event.has_value()) << line;
+        if (event->kind == kEventOutput && event->fields.size() >= 2)
+            reportedSizes["s1/" + fs::path(event->fields[0]).filename().string()] = event->fields[1];
+    }
+    EXPECT_EQ(reportedSizes.count("s1/Station001.las"), 1u) << worker.errors;
+    EXPECT_EQ(reportedSizes.count("s1/Station001.txt"), 1u) << worker.errors;
+    for (const auto& [name, size] : reportedSizes)
+        EXPECT_TRUE(written.count(name) == 1 && size == std::to_string(written.at(name).size())) << name;
+
+    // A worker whose arguments name no job is a usage error and converts nothing.
+    EXPECT_EQ(runConvert({"--station-worker", "2", station}).exitStatus, 2);
 }
 
 TEST_F(QrlConvert, DamagedArchiveAmongGoodOnesFailsAloneAndIsReported)

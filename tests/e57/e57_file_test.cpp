@@ -50,7 +50,8 @@ struct SmallScan {
 
     std::string write(platform::MemorySink& sink) const
     {
-        e57::FileWriter file(sink);
+        platform::BufferedWriter out(sink, 0);
+        e57::FileWriter file(out);
         const e57::BlobRef blobRef = file.writeBlob(blob.data(), blob.size());
         auto points = file.startCompressedVector(fields);
         for (const std::vector<int64_t>& record : records)
@@ -151,7 +152,8 @@ TEST(E57File, ReproducibleRunsFixIdentifiersAndTime)
 TEST(E57File, ValuesOutsideTheirFieldFailTheVector)
 {
     platform::MemorySink sink;
-    e57::FileWriter file(sink);
+    platform::BufferedWriter out(sink, 0);
+    e57::FileWriter file(out);
     auto points = file.startCompressedVector({{"rowIndex", 0, 9, 0.0, 0.0}});
     const int64_t good = 9, bad = 10;
     points->add(&good);
@@ -164,7 +166,8 @@ TEST(E57File, ValuesOutsideTheirFieldFailTheVector)
 TEST(E57File, AnEmptyVectorStillReadsBack)
 {
     platform::MemorySink sink;
-    e57::FileWriter file(sink);
+    platform::BufferedWriter out(sink, 0);
+    e57::FileWriter file(out);
     auto points = file.startCompressedVector({{"rowIndex", 0, 9, 0.0, 0.0}});
     ASSERT_TRUE(points->finish());
     e57::XmlWriter xml;

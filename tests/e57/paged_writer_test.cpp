@@ -44,7 +44,8 @@ std::string payloadOf(const std::string& file)
 TEST(PagedWriter, CutsBytesIntoChecksummedPages)
 {
     platform::MemorySink sink;
-    e57::PagedWriter writer(sink);
+    platform::BufferedWriter out(sink, 0);
+    e57::PagedWriter writer(out);
     std::string bytes;
     for (int i = 0; i < 3000; ++i)
         bytes += static_cast<char>(i * 7);
@@ -71,7 +72,8 @@ TEST(PagedWriter, CutsBytesIntoChecksummedPages)
 TEST(PagedWriter, AlignsToFourLogicalBytes)
 {
     platform::MemorySink sink;
-    e57::PagedWriter writer(sink);
+    platform::BufferedWriter out(sink, 0);
+    e57::PagedWriter writer(out);
     writer.write("abcde", 5);
     writer.align();
     EXPECT_EQ(writer.logicalPosition(), 8u);
@@ -82,7 +84,8 @@ TEST(PagedWriter, AlignsToFourLogicalBytes)
 TEST(PagedWriter, PatchesPinnedBytesAcrossAPageBoundaryAfterTheyWereWritten)
 {
     platform::MemorySink sink;
-    e57::PagedWriter writer(sink);
+    platform::BufferedWriter out(sink, 0);
+    e57::PagedWriter writer(out);
     const std::string filler(1016, 'f');
     writer.write(filler.data(), filler.size());
     writer.pin(1016, 8);  // the last four bytes of page 0 and the first four of page 1
@@ -100,7 +103,8 @@ TEST(PagedWriter, PatchesPinnedBytesAcrossAPageBoundaryAfterTheyWereWritten)
 TEST(PagedWriter, RefusesToPatchAPageThatWasNotPinned)
 {
     platform::MemorySink sink;
-    e57::PagedWriter writer(sink);
+    platform::BufferedWriter out(sink, 0);
+    e57::PagedWriter writer(out);
     const std::string many(3 * 1020, 'm');
     writer.write(many.data(), many.size());
     EXPECT_FALSE(writer.patch(100, "z", 1));
@@ -112,7 +116,8 @@ TEST(PagedWriter, RefusesToPatchAPageThatWasNotPinned)
 TEST(PagedWriter, KeepsTheFirstFailureOfTheSink)
 {
     FullDiskSink sink(100 * 1024);  // less than the writer's first block of pages
-    e57::PagedWriter writer(sink);
+    platform::BufferedWriter out(sink, 0);
+    e57::PagedWriter writer(out);
     const std::string block(300 * 1020, 'b');
     EXPECT_FALSE(writer.write(block.data(), block.size()));
     EXPECT_TRUE(writer.failed());

@@ -127,4 +127,84 @@ TEST(FileSystem, ListingSkipsDotEntriesAndWildcardsFoldCaseOnRequest)
     EXPECT_TRUE(missing.names.empty());
 }
 
+TEST(FileSystem, WildcardsMatchAsTheShellDoes)
+{
+    // The same answers from fnmatch on POSIX systems and from the matcher of the Windows build.
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool caseSensitive;
+        bool matches;
+    } cases[] = {
+        {"*.q4a", "Station001.q4a", true, true},
+        {"*.q4a", "Station001.Q4A", true, false},
+        {"*.q4a", "Station001.Q4A", false, true},
+        {"*.q4a", "Station001.q4a.part", true, false},
+        {"*", "", true, true},
+        {"?", "", true, false},
+        {"a*b*c", "aXbYbZc", true, true},
+        {"a*b*c", "aXbYbZ", true, false},
+        {"*.*", "noextension", true, false},
+        {"??.txt", "ab.txt", true, true},
+        {"??.txt", "abc.txt", true, false},
+        {"[UD]*.jpg", "U0001.jpg", true, true},
+        {"[UD]*.jpg", "E0001.jpg", true, false},
+        {"[!UD]*.jpg", "E0001.jpg", true, true},
+        {"[a-c]x", "bx", true, true},
+        {"[a-c]x", "Bx", false, true},
+        {"[a-c]x", "dx", true, false},
+        {"[abc", "[abc", true, true},
+        {"\\*", "*", true, true},
+        {"\\*", "a", true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::matchesWildcard(c.pattern, c.name, c.caseSensitive), c.matches)
+            << c.pattern << " against \"" << c.name << "\" (case " << (c.caseSensitive ? "kept" : "folded") << ")";
+}
+
+TEST(FileSystem, NamesBeyondAsciiWorkInEveryCall)
+{
+    testing_support::TempDir dir;
+    // A folder and archive names as surveyors give them: accents, CJK, a character beyond the BMP.
+    const std::string folder = dir.file("Vermessung-\xC3\xA9t\xC3\xA9-\xE6\xB8\xAC\xE9\x87\x8F");
+    ASSERT_EQ(platform::createFolder(folder.c_str()), 0);
+    platform::PathKind kind = platform::PathKind::Missing;
+    ASSERT_EQ(platform::examinePath(folder.c_str(), kind), 0);
+    EXPECT_EQ(kind, platform::PathKind::Folder);
+
+    const std::string name = "Stra\xC3\x9F" "e-\xF0\x9F\x93\x90.q4a";
+    const std::string path = folder + "/" + name;
+    writeText(path, "bytes");
+    EXPECT_EQ(readText(path), "bytes");
+    EXPECT_EQ(platform::findFiles(folder, "*.Q4A", false).names, std::vector<std::string>{name});
+
+    const std::string moved = folder + "/\xC3\x85rhus.q4a";
+    ASSERT_EQ(platform::moveFile(path.c_str(), moved.c_str()), 0);
+    writeText(path, "newer");
+    ASSERT_EQ(platform::replaceFile(path.c_str(), moved.c_str()), 0);
+    EXPECT_EQ(readText(moved), "newer");
+    ASSERT_EQ(platform::examinePath(path.c_str(), kind), 0);
+    EXPECT_EQ(kind, platform::PathKind::Missing);
+    ASSERT_EQ(platform::linkFile(moved.c_str(), path.c_str()), 0);
+    EXPECT_EQ(readText(path), "newer");
+    EXPECT_EQ(platform::deleteFile(moved.c_str()), 0);
+    EXPECT_EQ(sorted(platform::listFolder(folder).names), std::vector<std::string>{name});
+}
+
+TEST(FileSystem, TempFoldersAreNewEmptyFoldersWithThePrefix)
+{
+    const std::string first = platform::createTempFolder("qrl-unique-");
+    const std::string second = platform::createTempFolder("qrl-unique-");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    for (const std::string& folder : {first, second}) {
+        EXPECT_EQ(folder.substr(0, platform::tempFolder().size() + 1), platform::tempFolder() + "/");
+        EXPECT_NE(folder.find("/qrl-unique-"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        std::filesystem::remove(folder);
+    }
+}
+
 } // namespace

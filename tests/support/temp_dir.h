@@ -1,7 +1,8 @@
-// A fresh folder under $TMPDIR (or /tmp) for one test, removed with everything in it afterwards.
+// A fresh folder in the temporary folder for one test, removed with everything in it afterwards.
 #pragma once
 
-#include <cstdlib>
+#include "platform/file_system.h"
+
 #include <filesystem>
 #include <string>
 
@@ -9,13 +10,7 @@ namespace testing_support {
 
 class TempDir {
 public:
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qrltest-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
+    TempDir() : path_(platform::createTempFolder("qrltest-")) {}
     ~TempDir()
     {
         std::error_code ignored;

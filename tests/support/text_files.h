@@ -1,6 +1,8 @@
 // Whole files as strings, byte for byte: what a test writes as input and reads back as output.
+// Paths are UTF-8 on every system.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,13 +12,13 @@ namespace testing_support {
 // Empty when the file does not exist.
 inline std::string readText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void writeText(const std::string& path, const std::string& text)
 {
-    std::ofstream(path, std::ios::binary) << text;
+    std::ofstream(std::filesystem::path(path), std::ios::binary) << text;
 }
 
 } // namespace testing_support

@@ -3,7 +3,7 @@
 
 #include "core/qls_file_stream.h"
 #include "platform/number_text.h"
-#include "platform/pending_output.h"
+#include "platform/pending_file.h"
 #include "tools/q4sim/lib/random.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
 
@@ -94,13 +94,13 @@ int writeTextFile(const std::string& path, const std::string& text)
 template <typename Write>
 int writeInPlace(const std::string& path, Write write)
 {
-    platform::PendingOutput pending;
+    platform::PendingFile pending;
     if (pending.create(path) != 0)
         return kCreateFailed;
     const int result = write(pending.temporaryPath());
     if (result != kWritten)
         return result;
-    return pending.commit() == 0 ? kWritten : kWriteFailed;
+    return pending.finish() == 0 ? kWritten : kWriteFailed;
 }
 
 } // namespace

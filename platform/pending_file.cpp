@@ -1,11 +1,13 @@
-// Temporary names beside an output and the move into place, with the backup naming rule.
-#include "platform/pending_output.h"
+// Outputs under a temporary name beside their final one, the move into place with the backup
+// naming rule, and the removal of whatever was not finished.
+#include "platform/pending_file.h"
 
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 
 namespace platform {
 
@@ -48,6 +50,29 @@ int moveToBackup(const std::string& path, std::string& backup)
     return errorOr(EEXIST);
 }
 
+// Moves the finished file to its final name; on failure the earlier output keeps its name.
+int moveIntoPlace(const std::string& temporary, const std::string& final, Replace replace)
+{
+    errno = 0;
+    std::string backup;
+    if (replace == Replace::KeepBackup && exists(final)) {
+        if (const int error = moveToBackup(final, backup); error != 0)
+            return error;
+    }
+    if (replaceFile(temporary.c_str(), final.c_str()) == 0)
+        return 0;
+    const int error = errorOr(EIO);
+    if (!backup.empty())
+        replaceFile(backup.c_str(), final.c_str());
+    return error;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace
 
 std::string withExtension(const std::string& path, const std::string& extension)
@@ -58,12 +83,15 @@ std::string withExtension(const std::string& path, const std::string& extension)
     return path.substr(0, stemEnd) + extension;
 }
 
-PendingOutput::~PendingOutput() { discard(); }
+PendingFile::PendingFile(size_t capacity) : sink_(invalidFile), writer_(sink_, capacity) {}
 
-int PendingOutput::create(const std::string& finalPath)
+PendingFile::~PendingFile() { discard(); }
+
+int PendingFile::create(const std::string& finalPath)
 {
     static std::atomic<unsigned> counter{0};
     discard();
+    writer_.reset();
     final_ = finalPath;
     const size_t slash = finalPath.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
@@ -73,41 +101,70 @@ int PendingOutput::create(const std::string& finalPath)
             folder + "." + name + "." + std::to_string(processId()) + "-" + std::to_string(counter++) + ".part";
         const int file = openFile(candidate.c_str(), Access::Write, Creation::CreateNew);
         if (file != invalidFile) {
-            closeFile(file);
+            file_ = file;
+            sink_ = FileSink(file);
             temporary_ = std::move(candidate);
             return 0;
         }
         if (lastError() != EEXIST)
-            return errorOr(EIO);
+            return lastError() != 0 ? lastError() : EIO;
     }
     return EEXIST;
 }
 
-int PendingOutput::commit(Replace replace)
+int PendingFile::fillFrom(const std::string& source)
 {
     if (temporary_.empty())
         return ENOENT;
-    errno = 0;
-    int error = 0;
-    std::string backup;
-    if (replace == Replace::KeepBackup && exists(final_))
-        error = moveToBackup(final_, backup);
-    if (error == 0 && replaceFile(temporary_.c_str(), final_.c_str()) != 0) {
-        error = errorOr(EIO);
-        // The earlier output goes back under its name.
-        if (!backup.empty())
-            replaceFile(backup.c_str(), final_.c_str());
+    close();
+    // On one file system a second name is enough: no bytes to copy.
+    if (deleteFile(temporary_.c_str()) == 0 && linkFile(source.c_str(), temporary_.c_str()) == 0)
+        return 0;
+    std::error_code failure;
+    std::filesystem::copy_file(source, temporary_, std::filesystem::copy_options::overwrite_existing, failure);
+    return failure ? failure.value() : 0;
+}
+
+bool PendingFile::close()
+{
+    if (file_ == invalidFile)
+        return true;
+    const bool closed = closeFile(file_) == 0;
+    if (!closed)
+        writer_.fail(lastError());
+    file_ = invalidFile;
+    sink_ = FileSink(invalidFile);
+    return closed;
+}
+
+int PendingFile::finish(Replace replace, Durability durability)
+{
+    if (temporary_.empty())
+        return ENOENT;
+    writer_.flush();
+    if (durability == Durability::Synced && file_ != invalidFile) {
+        copyPermissions(final_.c_str(), file_);
+        if (!writer_.failed() && syncFile(file_) != 0)
+            writer_.fail(lastError());
     }
+    close();
+    int error = writer_.error();
+    if (error == 0)
+        error = moveIntoPlace(temporary_, final_, replace);
     if (error != 0) {
         discard();
         return error;
     }
     temporary_.clear();
+    // The move lasts only once the folder is flushed; a failure here loses nothing now.
+    if (durability == Durability::Synced)
+        syncFolder(folderOf(final_));
     return 0;
 }
 
-void PendingOutput::discard()
+void PendingFile::discard()
 {
+    close();
     if (!temporary_.empty())
         deleteFile(temporary_.c_str());
     temporary_.clear();
