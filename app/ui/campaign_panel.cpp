@@ -7,7 +7,9 @@
 #include "app/ui/named_widget.h"
 #include "app/ui/point_cloud_view.h"
 
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -34,9 +36,18 @@ CampaignPanel::CampaignPanel(QWidget* parent) : QWidget(parent)
     whole->addWidget(views);
     whole->addWidget(side);
     whole->setSizes({300, 200});
+    // The tab shares the window's room with the others: it never makes the window larger.
+    whole->setMinimumSize(160, 120);
+    btnRegister_ = named<QPushButton>("btnRegister", QStringLiteral("&Register..."));
+    btnRegister_->setToolTip(QStringLiteral("Registers the stations of every archive in the list into one frame"));
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(btnRegister_);
+    controls->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(whole);
+    layout->addWidget(whole, 1);
+    layout->addLayout(controls);
+    connect(btnRegister_, &QPushButton::clicked, this, &CampaignPanel::registerRequested);
 
     connect(plan_, &CampaignPlanView::stationSelected, tables_, &CampaignTables::selectStation);
     connect(tables_, &CampaignTables::stationSelected, plan_, &CampaignPlanView::selectStation);
@@ -77,6 +88,8 @@ void CampaignPanel::setCampaign(const registration::CampaignResult& campaign,
     }
     showPoints();
 }
+
+void CampaignPanel::clear() { setCampaign({}, {}); }
 
 void CampaignPanel::setStationShown(int station, bool shown)
 {

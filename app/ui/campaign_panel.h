@@ -15,6 +15,7 @@ class CampaignPlanView;
 class CampaignTables;
 class PointCloudView;
 class QListWidget;
+class QPushButton;
 
 class CampaignPanel : public QWidget {
     Q_OBJECT
@@ -26,10 +27,17 @@ public:
                      std::vector<std::vector<Eigen::Vector3f>> stationPoints);
     void setStationShown(int station, bool shown);
 
+    void clear();
+    const registration::CampaignResult& campaign() const { return campaign_; }
+
     CampaignPlanView* plan() const { return plan_; }
     CampaignTables* tables() const { return tables_; }
     // None before the panel was shown, and where OpenGL is missing.
     PointCloudView* cloud() const { return cloud_; }
+
+signals:
+    // The Register button: the window runs the registration of its list's archives.
+    void registerRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -43,6 +51,7 @@ private:
     PointCloudView* cloud_ = nullptr;
     bool cloudTried_ = false;
     QListWidget* stationList_ = nullptr;
+    QPushButton* btnRegister_ = nullptr;
     registration::CampaignResult campaign_;
     std::vector<std::vector<Eigen::Vector3f>> stationPoints_;
     std::vector<bool> shown_;

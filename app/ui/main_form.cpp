@@ -5,6 +5,7 @@
 #include "app/driver/app_globals.h"
 #include "app/driver/output_formats.h"
 #include "app/ui/button_icons.h"
+#include "app/ui/campaign_panel.h"
 #include "app/ui/image_view.h"
 #include "app/ui/named_widget.h"
 #include "app/ui/progress_panel.h"
@@ -327,6 +328,8 @@ QWidget* TMainForm::buildPreviewArea()
     pStation_ = new StationPanel;
     tabPreview_->addTab(pPreview_, QStringLiteral("&Entry"));
     tabPreview_->addTab(pStation_, QStringLiteral("S&tation"));
+    pCampaign_ = new CampaignPanel;
+    tabPreview_->addTab(pCampaign_, QStringLiteral("Ca&mpaign"));
     return tabPreview_;
 }
 

@@ -28,6 +28,7 @@ class QRadioButton;
 class QStackedWidget;
 class QTabWidget;
 class QToolButton;
+class CampaignPanel;
 class ImageView;
 class QLSStream;
 class SplitterBar;
@@ -121,6 +122,8 @@ private:
     // After the main list's selection changed: the old view goes, and the new one is built when
     // the station tab is showing.
     void stationMaybeChanged();
+    // The Campaign tab's Register button: the main list's archives registered into a folder asked for.
+    void registerCampaign();
     // Small pictures of the contents list's camera images, developed in the background.
     void startThumbnails();
 
@@ -182,6 +185,7 @@ private:
     QTabWidget* tabPreview_ = nullptr;
     QWidget* pPreview_ = nullptr;
     StationPanel* pStation_ = nullptr;
+    CampaignPanel* pCampaign_ = nullptr;
     QString stationShown_;  // the archive the station tab shows, empty for none
     QThreadPool thumbnails_;
     int thumbnailGeneration_ = 0;

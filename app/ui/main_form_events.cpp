@@ -3,6 +3,7 @@
 #include "app/ui/main_form.h"
 
 #include "app/driver/option_handlers.h"
+#include "app/ui/campaign_panel.h"
 #include "app/ui/equaliz_params_override.h"
 
 #include <QAbstractButton>
@@ -75,6 +76,7 @@ void TMainForm::connectHandlers()
         });
     connect(cbPreview_, &QCheckBox::toggled, this, &TMainForm::cbPreviewChange);
     connect(btnColorParamsOverride_, &QPushButton::clicked, this, &TMainForm::btnColorParamsOverrideClick);
+    connect(pCampaign_, &CampaignPanel::registerRequested, this, &TMainForm::registerCampaign);
 
     // A shortcut, so that a focused button or list does not take the space for itself first.
     auto* toolsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), this);
