@@ -3,6 +3,7 @@
 // an archive that cannot be read is left out with its reason while the others are registered;
 // one station alone is its own frame.
 #include "app/driver/campaign_registration.h"
+#include "support/small_campaign.h"
 #include "support/temp_dir.h"
 #include "support/test_workers.h"
 #include "tools/q4sim/lib/campaign.h"
@@ -23,12 +24,7 @@ using testing_support::TempDir;
 // where they stand; the second's distance from the first in truth.
 std::vector<std::string> writeTwoStations(const TempDir& folder, double* distanceM = nullptr)
 {
-    q4sim::CampaignSettings settings;
-    settings.stations = 2;
-    settings.seed = 4;
-    settings.station.scan.scene = q4sim::makeScene(settings.sceneKind);
-    settings.station.scan.columns = 1200;
-    settings.station.scan.pointsPerColumn = 250;
+    const q4sim::CampaignSettings settings = testing_support::smallSiteCampaign(2);
     std::string error;
     EXPECT_EQ(q4sim::writeCampaign(settings, folder.path(), error), q4sim::kWritten) << error;
     if (distanceM) {

@@ -6,6 +6,7 @@
 #include "app/ui/campaign_plan_view.h"
 #include "app/ui/main_form.h"
 #include "scripted_prompts.h"
+#include "support/small_campaign.h"
 #include "support/temp_dir.h"
 #include "support/test_workers.h"
 #include "tools/q4sim/lib/campaign.h"
@@ -23,12 +24,7 @@ namespace {
 // Two stations of the synthetic site, as the driver's own test of the run makes them.
 QStringList writeTwoStations(const testing_support::TempDir& folder)
 {
-    q4sim::CampaignSettings settings;
-    settings.stations = 2;
-    settings.seed = 4;
-    settings.station.scan.scene = q4sim::makeScene(settings.sceneKind);
-    settings.station.scan.columns = 1200;
-    settings.station.scan.pointsPerColumn = 250;
+    const q4sim::CampaignSettings settings = testing_support::smallSiteCampaign(2);
     std::string error;
     if (q4sim::writeCampaign(settings, folder.path(), error) != q4sim::kWritten)
         return {};
