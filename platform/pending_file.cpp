@@ -75,6 +75,15 @@ std::string folderOf(const std::string& path)
 
 } // namespace
 
+int writeWholeFile(const std::string& path, const void* bytes, size_t count)
+{
+    PendingFile file;
+    if (const int error = file.create(path); error != 0)
+        return error;
+    file.writer().write(bytes, count);
+    return file.finish();
+}
+
 std::string withExtension(const std::string& path, const std::string& extension)
 {
     const size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;

@@ -63,6 +63,10 @@ private:
     BufferedWriter writer_;
 };
 
+// Writes bytes as the whole file at path, in place only once complete (an earlier file replaced).
+// 0, or the errno of the first failure.
+[[nodiscard]] int writeWholeFile(const std::string& path, const void* bytes, size_t count);
+
 // path with its extension (from the last '.' of its file name) replaced by extension.
 std::string withExtension(const std::string& path, const std::string& extension);
 

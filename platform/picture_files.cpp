@@ -72,12 +72,7 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix)
 // failure errno tells why.
 int writeReplacing(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    PendingFile output;
-    int error = output.create(path);
-    if (error == 0) {
-        output.writer().write(bytes.data(), bytes.size());
-        error = output.finish();
-    }
+    const int error = writeWholeFile(path, bytes.data(), bytes.size());
     errno = error;
     return error == 0 ? 0 : pictureWriteFailed;
 }

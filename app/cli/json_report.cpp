@@ -102,9 +102,5 @@ int writeJsonReport(const std::string& target, const std::string& report)
                              std::fflush(stdout) == 0;
         return written ? 0 : errno != 0 ? errno : EIO;
     }
-    platform::PendingFile file;
-    if (const int error = file.create(target); error != 0)
-        return error;
-    file.writer().write(report.data(), report.size());
-    return file.finish();
+    return platform::writeWholeFile(target, report.data(), report.size());
 }

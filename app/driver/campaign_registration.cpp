@@ -97,16 +97,6 @@ std::string readStation(platform::Workers& workers, const std::string& input, co
     return error;
 }
 
-// Writes bytes under a temporary name moved into place; 0 or the errno.
-int writeWhole(const std::string& path, const std::string& bytes)
-{
-    platform::PendingFile file;
-    if (const int error = file.create(path); error != 0)
-        return error;
-    file.writer().write(bytes.data(), bytes.size());
-    return file.finish();
-}
-
 // The stations the request names, read in turn; false when the observer stopped the run.
 bool readStations(platform::Workers& workers, const CampaignRegistrationRequest& request,
                   const CampaignRegistrationObserver& observer, std::vector<registration::LevelledGrid>& stations,
@@ -185,7 +175,9 @@ CampaignRegistrationRun runCampaignRegistration(platform::Workers& workers, cons
     }
 
     const std::string base = request.outputFolder + "/";
-    if (const int error = writeWhole(base + kRegistrationReportName, registrationJson(run.result)); error != 0)
+    const std::string report = registrationJson(run.result);
+    if (const int error = platform::writeWholeFile(base + kRegistrationReportName, report.data(), report.size());
+        error != 0)
         run.writeErrors.push_back("cannot write " + base + kRegistrationReportName + ": " + std::strerror(error));
     if (const int error = platform::writePicture(base + kRegistrationPlanName, drawRegistrationPlan(run.result));
         error != 0)
