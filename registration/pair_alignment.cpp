@@ -94,7 +94,8 @@ double gpsDistanceM(const GpsFix& a, const GpsFix& b)
     return std::hypot(north, east);
 }
 
-PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex, int firstStation, int secondStation)
+PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex, int firstStation, int secondStation,
+                     const std::optional<Eigen::Matrix4d>& start)
 {
     const StationCloud& second = secondIndex.cloud();
     PairResult pair;
@@ -104,7 +105,21 @@ PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex,
     std::optional<double> gps;
     if (target.gps && second.gps)
         gps = gpsDistanceM(*target.gps, *second.gps);
-    const std::vector<CoarseCandidate> starts = coarseCandidates(target, second, gps);
+    std::vector<Eigen::Matrix4d> starts;
+    if (start) {
+        starts.push_back(*start);
+    } else {
+        const std::vector<CoarseCandidate> candidates = coarseCandidates(target, second, gps);
+        for (size_t k = 0; k < candidates.size() && k < kStartsRefined; ++k) {
+            if (candidates[k].score < kStartScoreShare * candidates.front().score)
+                break;
+            Eigen::Matrix4d pose = Eigen::Matrix4d::Identity();
+            pose.topLeftCorner<3, 3>() =
+                Eigen::AngleAxisd(candidates[k].heading, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+            pose.topRightCorner<3, 1>() = candidates[k].translation;
+            starts.push_back(pose);
+        }
+    }
     if (starts.empty()) {
         pair.reason = "no common wall directions";
         return pair;
@@ -117,13 +132,8 @@ PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex,
     };
     std::vector<Rough> roughs;
     const size_t stride = std::max<size_t>(1, second.points.size() / kRoughFitPoints);
-    for (size_t k = 0; k < starts.size() && k < kStartsRefined; ++k) {
-        if (starts[k].score < kStartScoreShare * starts.front().score)
-            break;
-        Eigen::Matrix4d start = Eigen::Matrix4d::Identity();
-        start.topLeftCorner<3, 3>() = Eigen::AngleAxisd(starts[k].heading, Eigen::Vector3d::UnitZ()).toRotationMatrix();
-        start.topRightCorner<3, 1>() = starts[k].translation;
-        const Eigen::Matrix4d pose = roughAlignment(first, second, start, sixDof);
+    for (const Eigen::Matrix4d& from : starts) {
+        const Eigen::Matrix4d pose = roughAlignment(first, second, from, sixDof);
         roughs.push_back({pose, measureFit(first, secondIndex, pose, stride)});
     }
     std::sort(roughs.begin(), roughs.end(), [](const Rough& a, const Rough& b) { return a.fit.score() > b.fit.score(); });
