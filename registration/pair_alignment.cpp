@@ -22,6 +22,17 @@ constexpr size_t kRoughFitPoints = 10000;
 // A second pose scoring at least this share of the best makes the pair ambiguous.
 constexpr double kAmbiguousShare = 0.9;
 
+// How far a candidate may lie from a placement by hand and still be taken for it.
+constexpr double kPlacementReachM = 2.0;
+constexpr double kPlacementTurnDeg = 20.0;
+
+bool nearPlacement(const Eigen::Matrix4d& placed, const Eigen::Matrix4d& candidate)
+{
+    const Eigen::Matrix4d difference = placed.inverse() * candidate;
+    return difference.block<2, 1>(0, 3).norm() <= kPlacementReachM &&
+           std::abs(headingOf(difference)) <= kPlacementTurnDeg;
+}
+
 std::string percent(double share) { return fixedText(share * 100.0, 0) + " %"; }
 
 void describeSpread(const FineAlignment& fine, PairResult& pair)
@@ -107,18 +118,21 @@ PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex,
         gps = gpsDistanceM(*target.gps, *second.gps);
     std::vector<Eigen::Matrix4d> starts;
     if (start) {
+        // A plan shows no heights: the floors and ceilings tell the vertical offset.
         starts.push_back(*start);
-    } else {
-        const std::vector<CoarseCandidate> candidates = coarseCandidates(target, second, gps);
-        for (size_t k = 0; k < candidates.size() && k < kStartsRefined; ++k) {
-            if (candidates[k].score < kStartScoreShare * candidates.front().score)
-                break;
-            Eigen::Matrix4d pose = Eigen::Matrix4d::Identity();
-            pose.topLeftCorner<3, 3>() =
-                Eigen::AngleAxisd(candidates[k].heading, Eigen::Vector3d::UnitZ()).toRotationMatrix();
-            pose.topRightCorner<3, 1>() = candidates[k].translation;
+        starts.back()(2, 3) = heightOffset(target, second);
+    }
+    // Placed by hand, the search's candidates near the placement (nothing else, the GPS unasked)
+    // refine a hand's inaccuracy; else the best of all of them.
+    const std::vector<CoarseCandidate> candidates = coarseCandidates(target, second, start ? std::nullopt : gps);
+    for (size_t k = 0; k < candidates.size() && starts.size() < kStartsRefined; ++k) {
+        if (candidates[k].score < kStartScoreShare * candidates.front().score && !start)
+            break;
+        Eigen::Matrix4d pose = Eigen::Matrix4d::Identity();
+        pose.topLeftCorner<3, 3>() = Eigen::AngleAxisd(candidates[k].heading, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+        pose.topRightCorner<3, 1>() = candidates[k].translation;
+        if (!start || nearPlacement(*start, pose))
             starts.push_back(pose);
-        }
     }
     if (starts.empty()) {
         pair.reason = "no common wall directions";

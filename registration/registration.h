@@ -89,8 +89,9 @@ struct Options {
     // true ends the run with stopped set.
     std::function<bool()> stopRequested;
     // Where stations stand to begin with (levelled station -> one common frame), by name, as a
-    // person placed them: a pair of two such stations skips the coarse search and is refined from
-    // their relative pose. Stations not named here are searched as usual.
+    // person placed them on a plan: a pair of two such stations is refined from their relative
+    // heading and horizontal offset (the height from floors and ceilings) and the search's
+    // candidates near it, the GPS unasked. Stations not named here are searched as usual.
     std::vector<std::pair<std::string, Eigen::Matrix4d>> startingPoses;
 };
 

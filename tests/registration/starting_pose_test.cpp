@@ -1,6 +1,7 @@
 // Stations given a starting pose by hand: a pair of them is refined from where they were put
-// instead of searched, so a station the search cannot place (here, its GPS fix 30 m off rules out
-// every true start) is registered from a rough placement, and one starting pose alone changes nothing.
+// instead of searched (its height from floors and ceilings), so a station the search cannot place
+// (here, its GPS fix 30 m off rules out every true start) is registered from a rough placement on a
+// plan, and one starting pose alone changes nothing.
 #include "station_fixture.h"
 
 #include "registration/registration.h"
@@ -12,7 +13,8 @@ namespace {
 using namespace registration_test;
 using registration::StationStatus;
 
-// A placement by hand: the truth moved by a metre across and turned by a few degrees.
+// A placement by hand on a plan: the truth moved by about a metre across, turned by a few
+// degrees, and at no height.
 Eigen::Matrix4d roughly(const Eigen::Matrix4d& truth, double offsetM, double turnDeg)
 {
     Eigen::Matrix4d pose = truth;
@@ -20,6 +22,7 @@ Eigen::Matrix4d roughly(const Eigen::Matrix4d& truth, double offsetM, double tur
         Eigen::AngleAxisd(turnDeg * kDegree, Eigen::Vector3d::UnitZ()).toRotationMatrix() * truth.topLeftCorner<3, 3>();
     pose(0, 3) += offsetM;
     pose(1, 3) -= 0.5 * offsetM;
+    pose(2, 3) = 0;
     return pose;
 }
 
