@@ -20,6 +20,8 @@ struct CampaignRegistrationRequest {
     std::string reference;              // the campaign frame's station; empty: the first registered
     bool ignoreTilt = false;            // as if no station had tilt data: 6 degrees of freedom
     bool ignoreGps = false;
+    // Stations placed by hand (levelled station -> one common frame), by name: see registration::Options.
+    std::vector<std::pair<std::string, Eigen::Matrix4d>> startingPoses{};
 };
 
 // Where the run is: reading station `station` (0-based) of `stations`, `permille` through its
@@ -44,6 +46,7 @@ struct LeftOutStation {
 
 struct CampaignRegistrationRun {
     registration::CampaignResult result;  // the stations read, in the request's order
+    std::vector<std::string> stationArchives;  // the archive each of result.stations was read from
     std::vector<LeftOutStation> leftOut;  // archives that could not be read, with why
     std::vector<std::string> writeErrors; // outputs that could not be written, with why
     bool stopped = false;                 // the observer asked to stop: nothing was written
