@@ -7,6 +7,7 @@
 #include "app/ui/named_widget.h"
 #include "app/ui/point_cloud_view.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,14 +41,32 @@ CampaignPanel::CampaignPanel(QWidget* parent) : QWidget(parent)
     whole->setMinimumSize(160, 120);
     btnRegister_ = named<QPushButton>("btnRegister", QStringLiteral("&Register..."));
     btnRegister_->setToolTip(QStringLiteral("Registers the stations of every archive in the list into one frame"));
+    btnPlace_ = named<QPushButton>("btnPlaceStation", QStringLiteral("&Place by hand"));
+    btnPlace_->setToolTip(QStringLiteral("Puts the refused station selected on the plan: drag it where it stands, "
+                                         "turn it by dragging with the right button"));
+    btnRegisterAgain_ = named<QPushButton>("btnRegisterAgain", QStringLiteral("Register &again"));
+    btnRegisterAgain_->setToolTip(QStringLiteral("Registers the stations again from where they stand on the plan"));
+    cbByStation_ = named<QCheckBox>("cbCampaignByStation", QStringLiteral("Colour by &station"));
+    cbByStation_->setToolTip(QStringLiteral("Each station in its own colour in the 3D view, not from its pictures"));
     auto* controls = new QHBoxLayout;
     controls->addWidget(btnRegister_);
+    controls->addWidget(btnPlace_);
+    controls->addWidget(btnRegisterAgain_);
+    controls->addWidget(cbByStation_);
     controls->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(whole, 1);
     layout->addLayout(controls);
     connect(btnRegister_, &QPushButton::clicked, this, &CampaignPanel::registerRequested);
+    connect(btnRegisterAgain_, &QPushButton::clicked, this, &CampaignPanel::registerAgainRequested);
+    connect(btnPlace_, &QPushButton::clicked, this, [this] {
+        plan_->placeByHand(selected_);
+        stationSelected(selected_);
+    });
+    connect(plan_, &CampaignPlanView::stationSelected, this, &CampaignPanel::stationSelected);
+    connect(tables_, &CampaignTables::stationSelected, this, &CampaignPanel::stationSelected);
+    connect(cbByStation_, &QCheckBox::toggled, this, &CampaignPanel::setColouredByStation);
 
     connect(plan_, &CampaignPlanView::stationSelected, tables_, &CampaignTables::selectStation);
     connect(tables_, &CampaignTables::stationSelected, plan_, &CampaignPlanView::selectStation);
@@ -66,15 +85,15 @@ void CampaignPanel::showEvent(QShowEvent* event)
     showPoints();
 }
 
-void CampaignPanel::setCampaign(const registration::CampaignResult& campaign,
-                                std::vector<std::vector<Eigen::Vector3f>> stationPoints)
+void CampaignPanel::setCampaign(const registration::CampaignResult& campaign, std::vector<CampaignStationCloud> clouds)
 {
     campaign_ = campaign;
-    stationPoints_ = std::move(stationPoints);
+    clouds_ = std::move(clouds);
     shown_.assign(campaign_.stations.size(), true);
     newCampaign_ = true;
     plan_->setCampaign(campaign_);
     tables_->setCampaign(campaign_);
+    stationSelected(-1);
     const QSignalBlocker blocker(stationList_);
     stationList_->clear();
     for (size_t i = 0; i < campaign_.stations.size(); ++i) {
@@ -91,6 +110,31 @@ void CampaignPanel::setCampaign(const registration::CampaignResult& campaign,
 
 void CampaignPanel::clear() { setCampaign({}, {}); }
 
+void CampaignPanel::stationSelected(int station)
+{
+    selected_ = station;
+    const bool refused = station >= 0 && station < int(campaign_.stations.size()) &&
+                         campaign_.stations[size_t(station)].status != registration::StationStatus::Registered;
+    btnPlace_->setEnabled(refused && !plan_->handPose(station));
+    btnRegisterAgain_->setEnabled(!startingPoses().empty());
+}
+
+std::vector<std::pair<std::string, Eigen::Matrix4d>> CampaignPanel::startingPoses() const
+{
+    std::vector<std::pair<std::string, Eigen::Matrix4d>> poses;
+    bool byHand = false;
+    for (int i = 0; i < int(campaign_.stations.size()); ++i) {
+        const registration::StationResult& station = campaign_.stations[size_t(i)];
+        if (station.status == registration::StationStatus::Registered) {
+            poses.emplace_back(station.name, station.pose);
+        } else if (const std::optional<Eigen::Matrix4d> pose = plan_->handPose(i)) {
+            poses.emplace_back(station.name, *pose);
+            byHand = true;
+        }
+    }
+    return byHand ? poses : decltype(poses){};
+}
+
 void CampaignPanel::setStationShown(int station, bool shown)
 {
     if (station < 0 || station >= int(shown_.size()) || shown_[size_t(station)] == shown)
@@ -103,14 +147,23 @@ void CampaignPanel::setStationShown(int station, bool shown)
     showPoints();
 }
 
+void CampaignPanel::setColouredByStation(bool byStation)
+{
+    if (cbByStation_->isChecked() != byStation) {
+        cbByStation_->setChecked(byStation);  // comes back here through its signal
+        return;
+    }
+    showPoints();
+}
+
 void CampaignPanel::showPoints()
 {
     if (cloud_ == nullptr)
         return;
     // A new campaign is looked at from the start; a station hidden or shown keeps the view.
     if (newCampaign_)
-        cloud_->setPoints(campaignViewPoints(campaign_, stationPoints_, shown_));
+        cloud_->setPoints(campaignViewPoints(campaign_, clouds_, shown_, cbByStation_->isChecked()));
     else
-        cloud_->replacePoints(campaignViewPoints(campaign_, stationPoints_, shown_));
+        cloud_->replacePoints(campaignViewPoints(campaign_, clouds_, shown_, cbByStation_->isChecked()));
     newCampaign_ = false;
 }
