@@ -29,10 +29,16 @@ CampaignPanel::CampaignPanel(QWidget* parent) : QWidget(parent)
     auto* views = named<QSplitter>("splitCampaignViews", Qt::Vertical);
     views->addWidget(plan_);
     views->addWidget(viewport_);
+    views->setSizes({300, 300});
+    // The stations drawn in 3D and how, above the tables.
+    auto* shown = new QWidget;
+    auto* shownLayout = new QVBoxLayout(shown);
+    shownLayout->setContentsMargins(0, 0, 0, 0);
+    shownLayout->addWidget(stationList_, 1);
     auto* side = named<QSplitter>("splitCampaignSide", Qt::Vertical);
-    side->addWidget(stationList_);
+    side->addWidget(shown);
     side->addWidget(tables_);
-    side->setSizes({80, 300});
+    side->setSizes({110, 300});
     auto* whole = named<QSplitter>("splitCampaign", Qt::Horizontal);
     whole->addWidget(views);
     whole->addWidget(side);
@@ -48,11 +54,19 @@ CampaignPanel::CampaignPanel(QWidget* parent) : QWidget(parent)
     btnRegisterAgain_->setToolTip(QStringLiteral("Registers the stations again from where they stand on the plan"));
     cbByStation_ = named<QCheckBox>("cbCampaignByStation", QStringLiteral("Colour by &station"));
     cbByStation_->setToolTip(QStringLiteral("Each station in its own colour in the 3D view, not from its pictures"));
+    cbCutCeilings_ = named<QCheckBox>("cbCampaignCutCeilings", QStringLiteral("&Cut ceilings"));
+    cbCutCeilings_->setToolTip(QStringLiteral("Leaves out in the 3D view what lies above the stations, "
+                                              "so that the rooms are seen from above"));
+    cbCutCeilings_->setChecked(true);
+    auto* options = new QHBoxLayout;
+    options->addWidget(cbByStation_);
+    options->addWidget(cbCutCeilings_);
+    options->addStretch(1);
+    shownLayout->addLayout(options);
     auto* controls = new QHBoxLayout;
     controls->addWidget(btnRegister_);
     controls->addWidget(btnPlace_);
     controls->addWidget(btnRegisterAgain_);
-    controls->addWidget(cbByStation_);
     controls->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -67,6 +81,7 @@ CampaignPanel::CampaignPanel(QWidget* parent) : QWidget(parent)
     connect(plan_, &CampaignPlanView::stationSelected, this, &CampaignPanel::stationSelected);
     connect(tables_, &CampaignTables::stationSelected, this, &CampaignPanel::stationSelected);
     connect(cbByStation_, &QCheckBox::toggled, this, &CampaignPanel::setColouredByStation);
+    connect(cbCutCeilings_, &QCheckBox::toggled, this, &CampaignPanel::showPoints);
 
     connect(plan_, &CampaignPlanView::stationSelected, tables_, &CampaignTables::selectStation);
     connect(tables_, &CampaignTables::stationSelected, plan_, &CampaignPlanView::selectStation);
@@ -160,10 +175,25 @@ void CampaignPanel::showPoints()
 {
     if (cloud_ == nullptr)
         return;
-    // A new campaign is looked at from the start; a station hidden or shown keeps the view.
-    if (newCampaign_)
-        cloud_->setPoints(campaignViewPoints(campaign_, clouds_, shown_, cbByStation_->isChecked()));
-    else
-        cloud_->replacePoints(campaignViewPoints(campaign_, clouds_, shown_, cbByStation_->isChecked()));
+    std::vector<ViewLabel> labels;
+    for (size_t i = 0; i < campaign_.stations.size() && i < shown_.size(); ++i) {
+        const registration::StationResult& station = campaign_.stations[i];
+        if (shown_[i] && station.status == registration::StationStatus::Registered) {
+            const std::array<uint8_t, 3> colour = stationColour(int(i));
+            labels.push_back({QVector3D(float(station.positionM.x()), float(station.positionM.y()), float(station.positionM.z())),
+                              QString::fromStdString(station.name), QColor(colour[0], colour[1], colour[2])});
+        }
+    }
+    cloud_->setLabels(std::move(labels));
+    const std::vector<StationPoint> points =
+        campaignViewPoints(campaign_, clouds_, shown_, cbByStation_->isChecked(),
+                           cbCutCeilings_->isChecked() ? ceilingCut(campaign_) : std::numeric_limits<float>::infinity());
+    // A new campaign is looked at whole; a station hidden or shown keeps the view.
+    if (newCampaign_) {
+        cloud_->setPoints(points);
+        cloud_->viewWhole();
+    } else {
+        cloud_->replacePoints(points);
+    }
     newCampaign_ = false;
 }

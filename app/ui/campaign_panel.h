@@ -61,6 +61,7 @@ private:
     bool cloudTried_ = false;
     QListWidget* stationList_ = nullptr;
     QCheckBox* cbByStation_ = nullptr;
+    QCheckBox* cbCutCeilings_ = nullptr;
     QPushButton* btnRegister_ = nullptr;
     QPushButton* btnPlace_ = nullptr;
     QPushButton* btnRegisterAgain_ = nullptr;

@@ -150,6 +150,14 @@ private slots:
         const std::vector<StationPoint> byStation = campaignViewPoints(campaign, points, {true, true, true, true}, true);
         QCOMPARE((std::array<uint8_t, 3>{byStation[3].r, byStation[3].g, byStation[3].b}), stationColour(2));
 
+        // Cut below the ceilings: S2's point a metre up is left out; the cut lies above the highest scanner.
+        campaign.stations[2].positionM.z() = 0.4;
+        QCOMPARE(ceilingCut(campaign), 1.0f);
+        const std::vector<StationPoint> cut = campaignViewPoints(campaign, points, {true, true, true, true}, false, 0.9f);
+        QCOMPARE(cut.size(), size_t(3));
+        for (const StationPoint& p : cut)
+            QVERIFY(p.z < 0.9f);
+
         const std::vector<StationPoint> withoutS2 = campaignViewPoints(campaign, points, {true, false, true, true}, false);
         QCOMPARE(withoutS2.size(), size_t(2));
         for (const StationPoint& p : withoutS2)
