@@ -34,6 +34,7 @@ struct ConverterOptions {
     std::vector<CloudFormat> moreCloudFormats;
     bool writePictures = true;      // camera images are developed into the output folder
     bool backupReplacedOutputs = true; // a library output replacing a file keeps it as ".bak"
+    OutputNaming naming = OutputNaming::Classic;
     bool levelTextLists = false;    // the X,Y,Z(,I) lists levelled by the scan's tilt as the library's outputs
 };
 
