@@ -2,12 +2,14 @@
 // pictures or grey from intensity, levelled on request.
 #pragma once
 
+#include "nubo/export_support.h"
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
 #include "station/coloured_grid.h"
 #include "station/loaded_grid.h"
 #include "platform/workers.h"
 
+#include <optional>
 #include <string>
 
 struct TLasExportOptions {
@@ -15,11 +17,12 @@ struct TLasExportOptions {
     bool intensityAsColour = false;   // grey colour for every point, before picture colours
     bool applyTilt = false;
     bool compressed = false;          // LAZ: chunks coded on the operation's threads
+    std::optional<TStationPlacement> placement = std::nullopt;  // the levelled points put into a campaign's frame
 };
 
 // Writes the grid into outputPath (UTF-8), under a temporary name moved over an earlier file
 // only once complete. Point format 2 when colour is written, else 0; coordinates at 0.00001 m
-// around the middle of the grid's box. S_OK; E_FAIL when the file cannot be created;
+// around the middle of the grid's (placed) box. S_OK; E_FAIL when the file cannot be created;
 // qrlNuboWriteFailure(errno) when it could not be written completely; QRLNUBO_ABORTED when
 // progress asked to stop. A failure leaves an earlier file of that name as it was.
 HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,

@@ -206,6 +206,19 @@ public:
     // no file and an earlier one as it was. S_OK, E_INVALIDARG (null params), E_FAIL (no grid
     // open, the file cannot be created), a write failure (qrlNuboWriteFailure), QRLNUBO_ABORTED.
     virtual HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) = 0;
+    // Places the station in a campaign's frame for every export after it: pose is a row-major
+    // 4 x 4 rigid motion taking the exported (levelled) coordinates into that frame. The point
+    // lists, LAS and LAZ write the placed points; PTX keeps the station's points and states the
+    // pose in its header; E57 composes it into the scan's and the pictures' poses. Null takes
+    // the placement away. S_OK, E_INVALIDARG (not a rigid motion; the placement is unchanged).
+    virtual HRESULT SetCampaignPose(const double* pose) = 0;
+    // Writes outputPath: one E57 file holding every scan and picture of the count E57 files this
+    // library exported (a registered campaign's stations, each with its pose), as they are.
+    // Needs no grid. A failed export leaves no file and an earlier one as it was. S_OK,
+    // E_INVALIDARG (no files), E_FAIL (an input cannot be read), a write failure
+    // (qrlNuboWriteFailure).
+    virtual HRESULT ExportCampaignE57(const char16_t* const* stationFiles, int32_t count,
+                                      const char16_t* outputPath) = 0;
 protected:
     ~IQrlStructuredExport() = default;
 };
