@@ -8,17 +8,21 @@
 #include "app/cli/registration_summary.h"
 #include "app/cli/station_info.h"
 #include "app/cli/station_pool.h"
+#include "app/driver/campaign_e57.h"
 #include "app/driver/campaign_registration.h"
 #include "app/driver/gps_coords.h"
 #include "app/driver/output_names.h"
 #include "app/driver/private_folder.h"
 #include "app/driver/version.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -71,6 +75,35 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
 }
 
+// --register with E57: the stations' E57 outputs joined into OUT/campaign.e57.
+void writeCampaignFile(const std::vector<InputResult>& results, const CliOptions& options,
+                       std::vector<OutputRecord>& outputs, std::vector<std::string>& kept,
+                       std::vector<ErrorRecord>& errors)
+{
+    const std::string path = withTrailingDelimiter(options.outputFolder) + kCampaignE57Name;
+    std::error_code error;
+    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(path, error)) {
+        kept.push_back(path);
+        return;
+    }
+    std::vector<std::string> stationFiles;
+    for (const InputResult& result : results) {
+        for (const OutputRecord& output : result.outputs) {
+            if (std::filesystem::path(output.path).extension() == ".e57")
+                stationFiles.push_back(output.path);
+        }
+    }
+    const std::string failure = writeCampaignE57(qrlNuboAllocIntf, stationFiles, options.outputFolder,
+                                                 options.existing != ExistingOutputs::Overwrite);
+    if (!failure.empty()) {
+        errors.push_back({kErrorWrite, kCampaignE57Name, failure, {}, {}});
+        reportError(errors.back());
+        return;
+    }
+    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
+}
+
 // The claims folder of a flat run, made in the private temporary folder and removed with it.
 class SharedNameClaims {
 public:
@@ -110,9 +143,13 @@ int printStationInfo(const InputSearch& search, const CliOptions& options)
     return anyFailed ? exitSomeFailed : 0;
 }
 
+// The registered stations' poses, by archive.
+using CampaignPoses = std::map<std::string, std::array<double, 16>>;
+
 // --register: the stations registered, left-out archives and failed writes said on standard
-// error, the table on standard output. Whether everything was registered and written.
-bool registerStations(const std::vector<std::string>& archives, const CliOptions& options)
+// error, the table on standard output, and the registered stations' poses in poses. Whether
+// everything was registered and written.
+bool registerStations(const std::vector<std::string>& archives, const CliOptions& options, CampaignPoses& poses)
 {
     platform::Workers workers(platform::configuredThreads());
     const CampaignRegistrationRequest request{archives, options.outputFolder, options.reference, options.ignoreTilt,
@@ -125,6 +162,20 @@ bool registerStations(const std::vector<std::string>& archives, const CliOptions
         reportError({kErrorWrite, "registration", error, {}, {}});
     if (!run.stopped && options.verbosity != Verbosity::Quiet)
         std::fputs(registrationSummary(run.result).c_str(), stdout);
+    for (size_t i = 0; i < run.result.stations.size() && i < run.archives.size(); ++i) {
+        const registration::StationResult& station = run.result.stations[i];
+        if (station.status != registration::StationStatus::Registered) {
+            if (!options.registerOnly)
+                reportError({kErrorInput, run.archives[i],
+                             "not converted, since it has no place in the campaign frame: " + station.reason, {}, {}});
+            continue;
+        }
+        std::array<double, 16>& pose = poses[run.archives[i]];
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column)
+                pose[size_t(4 * row + column)] = station.pose(row, column);
+        }
+    }
     return run.complete();
 }
 
@@ -192,7 +243,8 @@ int main(int argc, char** argv)
     bool registrationFailed = false;
     if (options.registerStations) {
         watchInterruptions();
-        registrationFailed = !registerStations(search.files, options);
+        CampaignPoses poses;
+        registrationFailed = !registerStations(search.files, options, poses);
         if (const int signal = interruptionSignal(); signal != 0) {
             std::fprintf(stderr, "qrlconvert: stopped by %s; nothing of the registration was written\n",
                          interruptionName(signal));
@@ -200,6 +252,12 @@ int main(int argc, char** argv)
         }
         if (options.registerOnly)
             return registrationFailed || !search.errors.empty() ? exitSomeFailed : 0;
+        // Every output in the campaign frame: a station without a place in it is not converted.
+        for (StationJob& job : jobs) {
+            if (const auto found = poses.find(job.input); found != poses.end())
+                job.campaignPose = found->second;
+        }
+        std::erase_if(jobs, [](const StationJob& job) { return !job.campaignPose; });
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -231,6 +289,10 @@ int main(int argc, char** argv)
         for (InputResult& result : results)
             writeGpsFile(result.outputFolder, result.gpsLines, options, result.outputs, result.kept, result.errors);
     }
+
+    if (options.registerStations &&
+        std::find(options.formats.begin(), options.formats.end(), CloudFormat::E57) != options.formats.end())
+        writeCampaignFile(results, options, runOutputs, runKept, inputErrors);
 
     bool anyFailed = !inputErrors.empty() || registrationFailed;
     for (const InputResult& result : results)

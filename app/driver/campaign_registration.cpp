@@ -100,7 +100,7 @@ std::string readStation(platform::Workers& workers, const std::string& input, co
 // The stations the request names, read in turn; false when the observer stopped the run.
 bool readStations(platform::Workers& workers, const CampaignRegistrationRequest& request,
                   const CampaignRegistrationObserver& observer, std::vector<registration::LevelledGrid>& stations,
-                  std::vector<LeftOutStation>& leftOut)
+                  std::vector<std::string>& archives, std::vector<LeftOutStation>& leftOut)
 {
     const std::string folder = makePrivateTempFolder();
     if (folder.empty()) {
@@ -128,6 +128,7 @@ bool readStations(platform::Workers& workers, const CampaignRegistrationRequest&
         if (request.ignoreGps)
             grid.gps.reset();
         stations.push_back(std::move(grid));
+        archives.push_back(archive);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -152,7 +153,7 @@ CampaignRegistrationRun runCampaignRegistration(platform::Workers& workers, cons
 {
     CampaignRegistrationRun run;
     std::vector<registration::LevelledGrid> stations;
-    if (!readStations(workers, request, observer, stations, run.leftOut)) {
+    if (!readStations(workers, request, observer, stations, run.archives, run.leftOut)) {
         run.stopped = true;
         return run;
     }

@@ -44,6 +44,7 @@ struct LeftOutStation {
 
 struct CampaignRegistrationRun {
     registration::CampaignResult result;  // the stations read, in the request's order
+    std::vector<std::string> archives;    // the archive of each of result's stations
     std::vector<LeftOutStation> leftOut;  // archives that could not be read, with why
     std::vector<std::string> writeErrors; // outputs that could not be written, with why
     bool stopped = false;                 // the observer asked to stop: nothing was written
