@@ -4,11 +4,12 @@
 #include "app/cli/input_search.h"
 #include "app/driver/interruption.h"
 #include "app/cli/json_report.h"
+#include "app/cli/output_points.h"
 #include "app/cli/progress_display.h"
 #include "app/cli/registration_summary.h"
 #include "app/cli/station_info.h"
 #include "app/cli/station_pool.h"
-#include "app/driver/campaign_e57.h"
+#include "app/driver/campaign_files.h"
 #include "app/driver/campaign_registration.h"
 #include "app/driver/gps_coords.h"
 #include "app/driver/output_names.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -102,6 +104,74 @@ void writeCampaignFile(const std::vector<InputResult>& results, const CliOptions
     }
     const uintmax_t bytes = std::filesystem::file_size(path, error);
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
+}
+
+bool wants(const CliOptions& options, CloudFormat format)
+{
+    return std::find(options.formats.begin(), options.formats.end(), format) != options.formats.end();
+}
+
+// The options the station workers run with: with --merge, LAZ is joined from the stations' LAS
+// files (the library codes LAZ but does not decode it), so they write LAS as well.
+CliOptions workerOptionsFor(const CliOptions& options)
+{
+    CliOptions worker = options;
+    if (options.merge && wants(options, CloudFormat::LAZ) && !wants(options, CloudFormat::LAS)) {
+        worker.formats.push_back(CloudFormat::LAS);
+        const auto inputsOnly = std::find(worker.arguments.begin(), worker.arguments.end(), "--");
+        worker.arguments.insert(inputsOnly, "--formats=LAS");
+    }
+    return worker;
+}
+
+// --merge: the stations' point clouds joined into OUT/campaign.<ext> per format, thinned by
+// --spacing; the stations' own files of a joined format go once the join is in place.
+void mergeStationClouds(std::vector<InputResult>& results, const CliOptions& options,
+                        std::vector<OutputRecord>& outputs, std::vector<ErrorRecord>& errors)
+{
+    struct Merged {
+        const char* source;  // the stations' files it is made of
+        const char* extension;
+        int32_t format;
+        bool wanted;
+    };
+    const Merged joins[] = {{".las", ".las", QRLNUBO_MERGED_LAS, wants(options, CloudFormat::LAS)},
+                            {".las", ".laz", QRLNUBO_MERGED_LAZ, wants(options, CloudFormat::LAZ)},
+                            {".txt", ".txt", QRLNUBO_MERGED_TEXT, true},
+                            {".xyz", ".xyz", QRLNUBO_MERGED_TEXT, true}};
+    std::set<std::string> joinedAway = {".las", ".laz", ".txt", ".xyz"};  // until a join fails
+    for (const Merged& merged : joins) {
+        std::vector<std::string> stationFiles;
+        for (const InputResult& result : results) {
+            for (const OutputRecord& output : result.outputs) {
+                if (output.points && std::filesystem::path(output.path).extension() == merged.source)
+                    stationFiles.push_back(output.path);
+            }
+        }
+        if (!merged.wanted || stationFiles.empty())
+            continue;
+        const std::string path = withTrailingDelimiter(options.outputFolder) + kMergedCloudStem + merged.extension;
+        const std::string failure = writeMergedCloud(qrlNuboAllocIntf, stationFiles, options.spacing, merged.format,
+                                                     path, options.existing != ExistingOutputs::Overwrite);
+        if (!failure.empty()) {
+            errors.push_back({kErrorWrite, fileNameOf(path), failure, {}, {}});
+            reportError(errors.back());
+            joinedAway.erase(merged.source);
+            joinedAway.erase(merged.extension);
+            continue;
+        }
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(path, error);
+        outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), pointsInOutput(path)});
+    }
+    for (InputResult& result : results) {
+        std::erase_if(result.outputs, [&](const OutputRecord& output) {
+            const bool joined = output.points && joinedAway.count(std::filesystem::path(output.path).extension().string());
+            if (joined)
+                std::remove(output.path.c_str());
+            return joined;
+        });
+    }
 }
 
 // The claims folder of a flat run, made in the private temporary folder and removed with it.
@@ -269,7 +339,7 @@ int main(int argc, char** argv)
     const SharedNameClaims claims(flat);
     for (StationJob& job : jobs)
         job.nameClaims = claims.folder();
-    std::vector<InputResult> results = runStationPool(jobs, options, workers, display);
+    std::vector<InputResult> results = runStationPool(jobs, workerOptionsFor(options), workers, display);
     if (const int signal = interruptionSignal(); signal != 0) {
         // The workers are gone with their temporary files; finished outputs stay, nothing else
         // (GPS files, report) is written.
@@ -290,9 +360,10 @@ int main(int argc, char** argv)
             writeGpsFile(result.outputFolder, result.gpsLines, options, result.outputs, result.kept, result.errors);
     }
 
-    if (options.registerStations &&
-        std::find(options.formats.begin(), options.formats.end(), CloudFormat::E57) != options.formats.end())
+    if (options.registerStations && wants(options, CloudFormat::E57))
         writeCampaignFile(results, options, runOutputs, runKept, inputErrors);
+    if (options.merge)
+        mergeStationClouds(results, options, runOutputs, inputErrors);
 
     bool anyFailed = !inputErrors.empty() || registrationFailed;
     for (const InputResult& result : results)

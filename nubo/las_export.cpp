@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr double kScale = 0.00001;
-constexpr uint16_t kGlobalEncoding = 16;
-constexpr uint16_t kProjectionRecordId = 2112;
 // Points encoded per block: about two megabytes of records.
 constexpr uint32_t kPointsPerBlock = 65536;
 
@@ -44,13 +41,13 @@ LASheader exportHeader(const TLoadedGrid& grid, const TTiltCompensator& tilt, bo
 {
     LASheader header;
     header.clean();
-    header.global_encoding = kGlobalEncoding;
+    header.global_encoding = kNuboLasGlobalEncoding;
     header.point_data_format = rgb ? lasFormat::kPointFormatRgb : lasFormat::kPointFormatPlain;
     header.point_data_record_length = rgb ? lasFormat::kPointRecordLengthRgb : lasFormat::kPointRecordLengthPlain;
     // Stated up front for readers of an unfinished file; the writer's inventory corrects it.
     header.number_of_point_records = static_cast<uint32_t>(std::clamp<int64_t>(grid.validCount, 0, UINT32_MAX));
     header.number_of_points_by_return[0] = header.number_of_point_records;
-    header.x_scale_factor = header.y_scale_factor = header.z_scale_factor = kScale;
+    header.x_scale_factor = header.y_scale_factor = header.z_scale_factor = kNuboLasScale;
 
     // The offsets centre the levelled box, also when the points themselves are not levelled.
     const TBox box = gridBox(grid);
@@ -68,7 +65,7 @@ LASheader exportHeader(const TLoadedGrid& grid, const TTiltCompensator& tilt, bo
     header.y_offset = centre[1];
     header.z_offset = centre[2];
 
-    header.add_vlr("LASF_Projection", kProjectionRecordId, {'N', '/', 'A'}, "Local CRS");
+    nuboAddLocalProjection(header);
     return header;
 }
 

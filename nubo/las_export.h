@@ -3,6 +3,7 @@
 #pragma once
 
 #include "nubo/export_support.h"
+#include "las/las_header.h"
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
 #include "station/coloured_grid.h"
@@ -11,6 +12,16 @@
 
 #include <optional>
 #include <string>
+
+// What every LAS file of the library states: coordinates at 0.01 mm, the global encoding, and a
+// projection record saying the frame is local.
+constexpr double kNuboLasScale = 0.00001;
+constexpr uint16_t kNuboLasGlobalEncoding = 16;
+inline void nuboAddLocalProjection(LASheader& header)
+{
+    constexpr uint16_t kProjectionRecordId = 2112;
+    header.add_vlr("LASF_Projection", kProjectionRecordId, {'N', '/', 'A'}, "Local CRS");
+}
 
 struct TLasExportOptions {
     bool includeColour = false;       // picture colours, when the grid has been coloured

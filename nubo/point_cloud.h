@@ -49,6 +49,8 @@ public:
     HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) override;
     HRESULT SetCampaignPose(const double* pose) override;
     HRESULT ExportCampaignE57(const char16_t* const* stationFiles, int32_t count, const char16_t* outputPath) override;
+    HRESULT ExportMergedCloud(const char16_t* const* files, int32_t count, double spacing, int32_t format,
+                              const char16_t* outputPath) override;
 
     // Operations beyond the interface's slots. path is UTF-8; camera 'U', 'D' or 'E' (a picture
     // for another letter is read and dropped). 0 or E_FAIL.

@@ -6,6 +6,7 @@
 #include "nubo/e57_export.h"
 #include "nubo/export_support.h"
 #include "nubo/las_export.h"
+#include "nubo/merged_cloud.h"
 #include "nubo/operation_support.h"
 #include "nubo/text_export.h"
 #include "station/utf16_text.h"
@@ -86,15 +87,25 @@ HRESULT IQrlPointCloudImp::SetCampaignPose(const double* pose)
     return S_OK;
 }
 
+namespace {
+
+std::vector<std::string> utf8Paths(const char16_t* const* files, int32_t count)
+{
+    std::vector<std::string> paths;
+    for (int32_t i = 0; i < count; ++i)
+        paths.push_back(nuboUtf16ToUtf8(files[i]));
+    return paths;
+}
+
+} // namespace
+
 HRESULT IQrlPointCloudImp::ExportCampaignE57(const char16_t* const* stationFiles, int32_t count,
                                              const char16_t* outputPath)
 {
     if (!stationFiles || count <= 0 || !outputPath)
         return E_INVALIDARG;
     return answerWithoutThrowing([&] {
-        std::vector<std::string> inputs;
-        for (int32_t i = 0; i < count; ++i)
-            inputs.push_back(nuboUtf16ToUtf8(stationFiles[i]));
+        const std::vector<std::string> inputs = utf8Paths(stationFiles, count);
         platform::PendingFile output;
         if (const HRESULT created = nuboCreateOutput(output, nuboUtf16ToUtf8(outputPath)); created != S_OK)
             return created;
@@ -107,4 +118,17 @@ HRESULT IQrlPointCloudImp::ExportCampaignE57(const char16_t* const* stationFiles
         }
         return nuboFinishOutput(output, false);
     });
+}
+
+HRESULT IQrlPointCloudImp::ExportMergedCloud(const char16_t* const* files, int32_t count, double spacing, int32_t format,
+                                             const char16_t* outputPath)
+{
+    if (!files || count <= 0 || !outputPath || !(spacing >= 0) ||
+        (format != QRLNUBO_MERGED_LAS && format != QRLNUBO_MERGED_LAZ && format != QRLNUBO_MERGED_TEXT))
+        return E_INVALIDARG;
+    const TMergedFormat merged = format == QRLNUBO_MERGED_LAS   ? TMergedFormat::Las
+                                 : format == QRLNUBO_MERGED_LAZ ? TMergedFormat::Laz
+                                                                : TMergedFormat::Text;
+    return answerWithoutThrowing(
+        [&] { return nuboMergeClouds(utf8Paths(files, count), spacing, merged, nuboUtf16ToUtf8(outputPath)); });
 }

@@ -219,9 +219,24 @@ public:
     // (qrlNuboWriteFailure).
     virtual HRESULT ExportCampaignE57(const char16_t* const* stationFiles, int32_t count,
                                       const char16_t* outputPath) = 0;
+    // Writes outputPath: one cloud of the count files' points, which lie in one frame (a
+    // registered campaign's stations). format QRLNUBO_MERGED_LAS or _LAZ reads LAS files this
+    // library exported (one point format in all) and marks each point with its file's number
+    // from 1 as point source; QRLNUBO_MERGED_TEXT reads point lists (X, Y, Z first on each line)
+    // and copies the lines kept. spacing > 0 keeps only the first point met in each cube of that
+    // edge in metres, files read in order: the overlaps' doubled points thinned. Needs no grid.
+    // S_OK, E_INVALIDARG, E_FAIL (an input cannot be read or does not match the first), a write
+    // failure (qrlNuboWriteFailure); a failure leaves no file and an earlier one as it was.
+    virtual HRESULT ExportMergedCloud(const char16_t* const* files, int32_t count, double spacing,
+                                      int32_t format, const char16_t* outputPath) = 0;
 protected:
     ~IQrlStructuredExport() = default;
 };
+// Formats of IQrlStructuredExport::ExportMergedCloud.
+constexpr int32_t QRLNUBO_MERGED_LAS = 0;
+constexpr int32_t QRLNUBO_MERGED_LAZ = 1;
+constexpr int32_t QRLNUBO_MERGED_TEXT = 2;
+
 // Creates an independent IQrlPointCloud with one reference; iid must be IID_IQrlPointCloud.
 QRLNUBO_EXPORT HRESULT qrlNuboAllocIntf(const GUID* iid, void** out);
 // Reads camera letter and pan position from a picture's file name ("st01-U045000000.jpeg").

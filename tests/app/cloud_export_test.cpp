@@ -152,6 +152,10 @@ public:
         return answer("SetCampaignPose");
     }
     HRESULT ExportCampaignE57(const char16_t* const*, int32_t, const char16_t*) override { return E_FAIL; }
+    HRESULT ExportMergedCloud(const char16_t* const*, int32_t, double, int32_t, const char16_t*) override
+    {
+        return E_FAIL;
+    }
 
     // Where the library writes: the grid's name in folder, or beside the grid without one.
     std::string outputPath(const char16_t* folder, const char* extension)

@@ -4,6 +4,7 @@
 // station's points and carries the registered pose in its header, campaign.e57 holds every
 // station and picture placed, and the stranger is refused and not converted.
 #include "batch/manager_run.h"
+#include "cli/campaign_points.h"
 #include "support/e57_read_back.h"
 #include "support/number_lines.h"
 #include "support/run_command.h"
@@ -26,63 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Points further than this from every surface of the site: registration error within 2 mm,
-// times the lever of a far wall, and the outputs' rounding.
-constexpr double kSurfaceTolerance = 0.006;
-
-Eigen::Matrix4d matrixOf(const nlohmann::json& rows)
-{
-    Eigen::Matrix4d m;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            m(r, c) = rows.at(size_t(r)).at(size_t(c)).get<double>();
-    return m;
-}
-
-std::vector<Eigen::Vector3d> lasPoints(const std::string& path)
-{
-    const std::string bytes = testing_support::readText(path);
-    const auto u32 = [&](size_t at) {
-        uint32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    };
-    const auto f64 = [&](size_t at) {
-        double v;
-        std::memcpy(&v, bytes.data() + at, 8);
-        return v;
-    };
-    std::vector<Eigen::Vector3d> points;
-    if (bytes.size() < 227)
-        return points;
-    const size_t first = u32(96), length = uint16_t(u32(105) & 0xFFFF), count = u32(107);
-    if (length < 12 || first + count * length > bytes.size())
-        return points;
-    for (size_t i = 0; i < count; ++i) {
-        Eigen::Vector3d p;
-        for (int axis = 0; axis < 3; ++axis) {
-            int32_t stored;
-            std::memcpy(&stored, bytes.data() + first + i * length + 4 * size_t(axis), 4);
-            p[axis] = stored * f64(131 + 8 * size_t(axis)) + f64(155 + 8 * size_t(axis));
-        }
-        points.push_back(p);
-    }
-    return points;
-}
-
-// How many of the points, taken into the site through the reference's pose, lie on no surface.
-size_t offTheSite(const std::vector<Eigen::Vector3d>& points, const Eigen::Matrix4d& reference,
-                  double tolerance = kSurfaceTolerance)
-{
-    const q4sim::Scene site = q4sim::siteScene();
-    size_t off = 0;
-    for (const Eigen::Vector3d& p : points) {
-        const Eigen::Vector3d x = reference.topLeftCorner<3, 3>() * p + reference.topRightCorner<3, 1>();
-        off += site.surfaceAt({x.x(), x.y(), x.z()}, tolerance) == q4sim::kNoSurface;
-    }
-    return off;
-}
+using namespace campaign_points;
 
 // One campaign registered and converted for every test of the suite: three stations of the
 // site with a picture per camera, and a station of another room.
@@ -143,7 +88,7 @@ TEST_F(RegisteredCampaign, EveryOutputLiesInTheCampaignFrameAndAStrangerIsNotCon
         ASSERT_EQ(report["stations"][i]["status"], "registered") << report["stations"][i]["reason"];
         const std::string folder = out() + "/" + name;
 
-        const std::vector<Eigen::Vector3d> las = lasPoints(folder + "/" + name + ".las");
+        const std::vector<Eigen::Vector3d> las = readLas(folder + "/" + name + ".las").points;
         ASSERT_GT(las.size(), 100000u);
         EXPECT_EQ(offTheSite(las, reference()), 0u);
 
