@@ -38,21 +38,53 @@ void reportError(const ErrorRecord& error)
     std::fprintf(stderr, "qrlconvert: %s: %s\n", error.item.c_str(), error.reason.c_str());
 }
 
-int listPlannedOutputs(const std::vector<StationJob>& jobs, const CliOptions& options)
+// --dry-run: each input's outputs under its name, or the plan as the JSON report with --json.
+// The GPS coordinates file is planned where the run would write it: in each station's folder,
+// or once for a flat run.
+int listPlannedOutputs(const std::vector<StationJob>& jobs, const CliOptions& options,
+                       const std::vector<ErrorRecord>& inputErrors)
 {
-    int status = 0;
+    OutputPlanner planner(options);
+    std::vector<InputResult> inputs;
+    bool runGpsFile = false;
     for (const StationJob& job : jobs) {
-        std::string error;
-        const std::vector<std::string> outputs = plannedOutputs(job.input, job.outputFolder, options, error);
-        std::printf("%s\n", job.input.c_str());
-        for (const std::string& output : outputs)
-            std::printf("  %s\n", output.c_str());
-        if (!error.empty()) {
-            reportError({kErrorInput, job.input, error, {}, {}});
-            status = exitSomeFailed;
+        OutputPlan plan = planner.plan(job.input, job.outputFolder);
+        InputResult& input = inputs.emplace_back(InputResult{job.input, job.outputFolder, {}, {}, {}, {}, 0, false});
+        if (plan.gpsLine && options.layout == OutputLayout::PerStation)
+            plan.outputs.push_back(withTrailingDelimiter(job.outputFolder) + kGpsCoordsFileName);
+        runGpsFile = runGpsFile || (plan.gpsLine && options.layout == OutputLayout::Flat);
+        for (std::string& output : plan.outputs)
+            input.outputs.push_back({std::move(output), std::nullopt, std::nullopt});
+        if (!plan.error.empty()) {
+            input.errors.push_back({kErrorInput, job.input, plan.error, {}, {}});
+            reportError(input.errors.back());
         }
     }
-    return status;
+    std::vector<std::string> runOutputs;
+    if (runGpsFile)
+        runOutputs.push_back(withTrailingDelimiter(options.outputFolder) + kGpsCoordsFileName);
+
+    bool failed = !inputErrors.empty();
+    for (const InputResult& input : inputs)
+        failed = failed || input.failed();
+    if (options.jsonReport != "-") {
+        for (const InputResult& input : inputs) {
+            std::printf("%s\n", input.input.c_str());
+            for (const OutputRecord& output : input.outputs)
+                std::printf("  %s\n", output.path.c_str());
+        }
+        for (const std::string& output : runOutputs)
+            std::printf("%s\n", output.c_str());
+    }
+    if (!options.jsonReport.empty()) {
+        const std::string report = dryRunReport({options, inputs, inputErrors, runOutputs});
+        if (const int error = writeJsonReport(options.jsonReport, report); error != 0) {
+            reportError({"report", options.jsonReport, "the report cannot be written: " + std::string(std::strerror(error)),
+                         {}, error});
+            failed = true;
+        }
+    }
+    return failed ? exitSomeFailed : 0;
 }
 
 // GPSCoords.csv of the run: one per station folder, or one for all in a flat output folder.
@@ -300,7 +332,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < search.files.size(); ++i)
         jobs.push_back({search.files[i], folders[i], {}});
     if (options.dryRun)
-        return std::max(listPlannedOutputs(jobs, options), search.errors.empty() ? 0 : exitSomeFailed);
+        return listPlannedOutputs(jobs, options, search.errors);
 
     std::error_code error;
     std::filesystem::create_directories(options.outputFolder, error);

@@ -89,6 +89,7 @@ ConverterOptions converterOptionsFor(const CliOptions& options)
 {
     ConverterOptions converter;
     converter.preview = false;
+    converter.naming = OutputNaming::Telling;
     // The first format leads unless it is a text list.
     selectCloudFormat(converter, options.formats.front());
     selectCloudFormats(converter, options.formats);

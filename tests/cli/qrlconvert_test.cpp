@@ -18,6 +18,16 @@ using batch_test::tree;
 
 RunResult runConvert(const std::vector<std::string>& arguments) { return batch_test::runManager(arguments, QRL_CONVERT_PATH); }
 
+// qrlconvert with its standard output in a file, through the shell as the recipes run it.
+RunResult runConvertInto(const std::vector<std::string>& arguments, const std::string& outputFile)
+{
+    auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+    std::string command = quoted(QRL_CONVERT_PATH);
+    for (const std::string& argument : arguments)
+        command += " " + quoted(argument);
+    return batch_test::runManager({"-c", command + " > " + quoted(outputFile)}, "/bin/sh");
+}
+
 std::set<std::string> names(const std::map<std::string, std::string>& files)
 {
     std::set<std::string> result;
@@ -58,14 +68,14 @@ TEST_F(QrlConvert, SeveralFormatsInOneRunEqualSeparateRunsAndJobCountsAgree)
     ASSERT_EQ(together.exitStatus, 0) << together.errors;
     EXPECT_EQ(together.errors, "");
     const auto all = tree(out.file("together"));
-    for (const char* file : {"s1/Station001.las", "s1/Station001.ptx", "s1/Station001.txt", "s1/Station001.q4s",
-                             "s1/Station001.xyz", "s1/GPSCoords.csv", "s2/Station002.las", "s3/Station003.las",
+    for (const char* file : {"s1/Station001.las", "s1/Station001.ptx", "s1/Station001.xyzi.txt", "s1/Station001.q4s",
+                             "s1/Station001.xyzrgb.xyz", "s1/GPSCoords.csv", "s2/Station002.las", "s3/Station003.las",
                              "s3/Station003-U000000000.jpeg", "s3/U_Q410PS300000.cal"})
         EXPECT_EQ(all.count(file), 1u) << file;
 
     // One format per run, one station at a time: the same bytes.
     const std::map<std::string, std::string> formatFile = {
-        {"LAS", ".las"}, {"PTX", ".ptx"}, {"XYZI", ".txt"}, {"Q4S", ".q4s"}, {"XYZRGB", ".xyz"}};
+        {"LAS", ".las"}, {"PTX", ".ptx"}, {"XYZI", ".xyzi.txt"}, {"Q4S", ".q4s"}, {"XYZRGB", ".xyzrgb.xyz"}};
     for (const auto& [format, extension] : formatFile) {
         const std::string folder = out.file("alone-" + format);
         const RunResult alone = runConvert({"-r", "-o", folder, "-f", format, "-j", "1", campaign()});
@@ -113,7 +123,7 @@ TEST_F(QrlConvert, WorkerStartedAsAProgramWritesAndReportsThePoolsOutputs)
             reportedSizes["s1/" + fs::path(event->fields[0]).filename().string()] = event->fields[1];
     }
     EXPECT_EQ(reportedSizes.count("s1/Station001.las"), 1u) << worker.errors;
-    EXPECT_EQ(reportedSizes.count("s1/Station001.txt"), 1u) << worker.errors;
+    EXPECT_EQ(reportedSizes.count("s1/Station001.xyzi.txt"), 1u) << worker.errors;
     for (const auto& [name, size] : reportedSizes)
         EXPECT_TRUE(written.count(name) == 1 && size == std::to_string(written.at(name).size())) << name;
 
@@ -224,6 +234,62 @@ TEST_F(QrlConvert, HelpVersionListAndDryRunWriteNothing)
     EXPECT_NE(text.find(out.file("o") + "/s1/Station001.q4s\n"), std::string::npos) << text;
     EXPECT_EQ(text.find(".jpeg"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(out.file("o")));
+}
+
+// The dry run's plan, as JSON on standard output, names exactly the files the run then writes:
+// every text list under a name of its own beside the archive's "<station>.txt", and the GPS
+// coordinates file where the stations' positions put it.
+TEST_F(QrlConvert, DryRunPlansExactlyWhatTheRunWrites)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool gpsFile;
+    };
+    const std::vector<Case> cases = {
+        {"per-station", {}, true},
+        {"flat", {"--layout", "flat"}, true},
+        {"no-gps", {"--no-gps"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = out.file(c.name);
+        std::vector<std::string> arguments = {"-o", folder, "-f", "XYZ,XYZI,XYZRGB,XYZIRGB,LAS,Q4S"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {campaign() + "/s1.q4a", campaign() + "/s2.q4a"});
+
+        std::vector<std::string> dryArguments = {"-n", "--json", "-"};
+        dryArguments.insert(dryArguments.end(), arguments.begin(), arguments.end());
+        const std::string planFile = out.file(std::string(c.name) + ".json");
+        const RunResult dry = runConvertInto(dryArguments, planFile);
+        ASSERT_EQ(dry.exitStatus, 0) << dry.errors;
+        ASSERT_FALSE(fs::exists(folder));
+        const nlohmann::json plan = nlohmann::json::parse(testing_support::readText(planFile));
+        EXPECT_EQ(plan.at("dry_run"), true);
+        std::set<std::string> planned;
+        for (const nlohmann::json& output : plan.at("outputs"))
+            planned.insert(fs::relative(output.at("path").get<std::string>(), folder).string());
+        for (const nlohmann::json& input : plan.at("inputs"))
+            for (const nlohmann::json& output : input.at("outputs"))
+                EXPECT_TRUE(planned.insert(fs::relative(output.at("path").get<std::string>(), folder).string()).second)
+                    << output;
+
+        const RunResult run = runConvert(arguments);
+        ASSERT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(planned, names(tree(folder)));
+
+        const std::string station = c.options.empty() || c.options[0] != "--layout" ? "s1/Station001" : "Station001";
+        for (const char* extension : {".xyz.txt", ".xyzi.txt", ".xyzrgb.xyz", ".xyzirgb.xyz", ".txt"})
+            EXPECT_EQ(planned.count(station + extension), 1u) << station + extension;
+        const std::string gpsFile = station.substr(0, station.size() - std::string("Station001").size()) + "GPSCoords.csv";
+        EXPECT_EQ(planned.count(gpsFile), c.gpsFile ? 1u : 0u);
+        // The stations' own files never need a number (two stations' calibration files do in a flat run).
+        for (const std::string& name : planned) {
+            if (name.find("Station00") != std::string::npos) {
+                EXPECT_EQ(name.find(" ("), std::string::npos) << name;
+            }
+        }
+    }
 }
 
 TEST_F(QrlConvert, FlatLayoutKeepExistingAndPictureChoice)
