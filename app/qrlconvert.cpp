@@ -161,27 +161,37 @@ CliOptions workerOptionsFor(const CliOptions& options)
 void mergeStationClouds(std::vector<InputResult>& results, const CliOptions& options,
                         std::vector<OutputRecord>& outputs, std::vector<ErrorRecord>& errors)
 {
-    struct Merged {
-        const char* source;  // the stations' files it is made of
-        const char* extension;
-        int32_t format;
-        bool wanted;
+    const auto extension = [](CloudFormat format) {
+        return std::string(cloudOutputExtension(format, OutputNaming::Telling));
     };
-    const Merged joins[] = {{".las", ".las", QRLNUBO_MERGED_LAS, wants(options, CloudFormat::LAS)},
-                            {".las", ".laz", QRLNUBO_MERGED_LAZ, wants(options, CloudFormat::LAZ)},
-                            {".txt", ".txt", QRLNUBO_MERGED_TEXT, true},
-                            {".xyz", ".xyz", QRLNUBO_MERGED_TEXT, true}};
-    std::set<std::string> joinedAway = {".las", ".laz", ".txt", ".xyz"};  // until a join fails
+    struct Merged {
+        std::string source;  // the extension of the stations' files it is made of
+        std::string extension;
+        int32_t format;
+    };
+    std::vector<Merged> joins;
+    for (const CloudFormat format : options.formats) {
+        if (format == CloudFormat::LAS || format == CloudFormat::LAZ)
+            joins.push_back({extension(CloudFormat::LAS), extension(format),
+                             format == CloudFormat::LAS ? QRLNUBO_MERGED_LAS : QRLNUBO_MERGED_LAZ});
+        else if (format != CloudFormat::Q4S && format != CloudFormat::PTX && format != CloudFormat::E57)
+            joins.push_back({extension(format), extension(format), QRLNUBO_MERGED_TEXT});
+    }
+    const auto endsWith = [](const std::string& path, const std::string& ending) {
+        return path.size() >= ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0;
+    };
+    // The stations' files of these extensions go at the end; a failed join keeps its sources.
+    std::set<std::string> joinedAway;
+    for (const Merged& merged : joins)
+        joinedAway.insert({merged.source, merged.extension});
     for (const Merged& merged : joins) {
         std::vector<std::string> stationFiles;
         for (const InputResult& result : results) {
             for (const OutputRecord& output : result.outputs) {
-                if (output.points && std::filesystem::path(output.path).extension() == merged.source)
+                if (output.points && endsWith(output.path, merged.source))
                     stationFiles.push_back(output.path);
             }
         }
-        if (!merged.wanted || stationFiles.empty())
-            continue;
         const std::string path = withTrailingDelimiter(options.outputFolder) + kMergedCloudStem + merged.extension;
         const std::string failure = writeMergedCloud(qrlNuboAllocIntf, stationFiles, options.spacing, merged.format,
                                                      path, options.existing != ExistingOutputs::Overwrite);
@@ -198,7 +208,9 @@ void mergeStationClouds(std::vector<InputResult>& results, const CliOptions& opt
     }
     for (InputResult& result : results) {
         std::erase_if(result.outputs, [&](const OutputRecord& output) {
-            const bool joined = output.points && joinedAway.count(std::filesystem::path(output.path).extension().string());
+            const bool joined = output.points && std::any_of(joinedAway.begin(), joinedAway.end(), [&](const std::string& e) {
+                                    return endsWith(output.path, e);
+                                });
             if (joined)
                 std::remove(output.path.c_str());
             return joined;

@@ -241,7 +241,7 @@ std::string cliUsage()
            "      --reference NAME    the station whose frame is the campaign's (default: the first\n"
            "                          registered one)\n"
            "      --merge             with --register: one cloud per point format (DIR/campaign.las,\n"
-           "                          .laz, .txt, .xyz) instead of one per station\n"
+           "                          .laz, .xyz.txt and so on) instead of one per station\n"
            "      --spacing M         with --merge: one point per cube of M metres, thinning the\n"
            "                          doubled points of overlaps\n"
            "  -n, --dry-run           list what would be written, write nothing\n"

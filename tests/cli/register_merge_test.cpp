@@ -77,7 +77,7 @@ TEST_F(MergedCampaign, OneCloudPerFormatWithEveryStationsPoints)
 
     const LasCloud las = readLas(out + "/campaign.las");
     const std::vector<std::vector<double>> list =
-        testing_support::numberLines(testing_support::readText(out + "/campaign.txt"));
+        testing_support::numberLines(testing_support::readText(out + "/campaign.xyz.txt"));
     ASSERT_GT(las.points.size(), 3u * 100000);
     // The text lists hold every valid measure, as the LAS files do.
     EXPECT_EQ(list.size(), las.points.size());

@@ -93,7 +93,7 @@ TEST_F(RegisteredCampaign, EveryOutputLiesInTheCampaignFrameAndAStrangerIsNotCon
         EXPECT_EQ(offTheSite(las, reference()), 0u);
 
         std::vector<Eigen::Vector3d> list;
-        for (const std::vector<double>& line : testing_support::numberLines(testing_support::readText(testing_support::largestFile(folder, ".txt"))))
+        for (const std::vector<double>& line : testing_support::numberLines(testing_support::readText(folder + "/" + name + ".xyz.txt")))
             if (line.size() >= 3)
                 list.emplace_back(line[0], line[1], line[2]);
         EXPECT_EQ(list.size(), las.size());
