@@ -177,7 +177,7 @@ CampaignRegistrationRun runCampaignRegistration(platform::Workers& workers, cons
     }
 
     const std::string base = request.outputFolder + "/";
-    const std::string report = registrationJson(run.result);
+    const std::string report = registrationJson(run.result, run.leftOut);
     if (const int error = platform::writeWholeFile(base + kRegistrationReportName, report.data(), report.size());
         error != 0)
         run.writeErrors.push_back("cannot write " + base + kRegistrationReportName + ": " + std::strerror(error));

@@ -3,6 +3,7 @@
 // and the plan written into the output folder. qrlconvert --register and the window both run it.
 #pragma once
 
+#include "app/driver/registration_report.h"
 #include "platform/workers.h"
 #include "registration/registration.h"
 
@@ -38,11 +39,6 @@ struct CampaignRegistrationProgress {
 // Told where the run is; false asks it to stop. Called on the caller's thread while reading and
 // writing, and on the run's threads (one at a time) while registering.
 using CampaignRegistrationObserver = std::function<bool(const CampaignRegistrationProgress& progress)>;
-
-struct LeftOutStation {
-    std::string archive;
-    std::string reason;
-};
 
 struct CampaignRegistrationRun {
     registration::CampaignResult result;  // the stations read, in the request's order

@@ -165,6 +165,14 @@ CloudExport::Failure CloudExport::runLibrary(IQrlPointCloud& cloud, const std::s
     if (result != S_OK)
         return result == QRLNUBO_ABORTED ? Failure() : resultFailure("opening the grid", result);
 
+    if (const auto& pose = state_.options.campaignPose) {
+        result = exportStructured(cloud, [&](IQrlStructuredExport& structured) {
+            return structured.SetCampaignPose(pose->data());
+        });
+        if (result != S_OK)
+            return resultFailure("placing the station in the campaign frame", result);
+    }
+
     if (!state_.options.ignoreGPS && state_.gpsLines) {
         double latitude = 0, longitude = 0, altitude = 0;
         if (cloud.GetGPSCoordinates(&latitude, &longitude, &altitude) != 0)

@@ -53,6 +53,28 @@ std::optional<RawLevelling> scanLevelling(platform::Workers& workers, QLSStream*
     return levelled ? std::optional<RawLevelling>(levelling) : std::nullopt;
 }
 
+// How the X,Y,Z(,I) lists turn their points: levelled on request, and in a campaign's frame
+// levelled (unless the tilt is ignored) and then moved by the station's pose.
+std::optional<RawLevelling> textListLevelling(platform::Workers& workers, QLSStream* source,
+                                              const ConverterOptions& options)
+{
+    const bool level = options.levelTextLists || (options.campaignPose && !options.ignoreTilt);
+    std::optional<RawLevelling> levelling = level ? scanLevelling(workers, source) : std::nullopt;
+    if (!options.campaignPose)
+        return levelling;
+    const std::array<double, 16>& pose = *options.campaignPose;
+    RawLevelling placed;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            placed.m[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                placed.m[i][j] += pose[size_t(4 * i + k)] * (levelling ? levelling->m[k][j] : double(k == j));
+        }
+    }
+    placed.shift = {pose[3], pose[7], pose[11]};
+    return placed;
+}
+
 // Opens answer the system's error code negated; its text says more than the number, which the
 // failure's codes carry for the verbose listing and the report.
 std::string openFailureText(const std::string& what, int code)
@@ -398,8 +420,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     std::string readFailure;
     const unsigned flags = rawScanFlags(format);
     if (isTextFormat(format)) {
-        const std::optional<RawLevelling> levelling =
-            state_.options.levelTextLists ? scanLevelling(workers_, source) : std::optional<RawLevelling>();
+        const std::optional<RawLevelling> levelling = textListLevelling(workers_, source, state_.options);
         QLSRawFileReaderObserver_ observer(progress_);
         result = convertRawFileToAscFile(workers_, source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
                                          &pulseWidthOverride, levelling ? &*levelling : nullptr);

@@ -3,6 +3,7 @@
 // usage errors, the JSON report, --help, --version, --list-inputs and --dry-run.
 #include "app/cli/worker_events.h"
 #include "batch/manager_run.h"
+#include "cli/campaign_points.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -104,7 +105,7 @@ TEST_F(QrlConvert, WorkerStartedAsAProgramWritesAndReportsThePoolsOutputs)
     const std::string station = stations->file("campaign/s1.q4a");
     const RunResult pool = runConvert({"-o", out.file("pool"), "-f", "LAS,XYZI", "-j", "1", station});
     ASSERT_EQ(pool.exitStatus, 0) << pool.errors;
-    const RunResult worker = runConvert({"--station-worker", "2", station, out.file("worker/s1"), "", "-o",
+    const RunResult worker = runConvert({"--station-worker", "2", station, out.file("worker/s1"), "", "", "-o",
                                          out.file("worker"), "-f", "LAS,XYZI", station});
     ASSERT_EQ(worker.exitStatus, 0) << worker.errors;
 
@@ -129,6 +130,24 @@ TEST_F(QrlConvert, WorkerStartedAsAProgramWritesAndReportsThePoolsOutputs)
 
     // A worker whose arguments name no job is a usage error and converts nothing.
     EXPECT_EQ(runConvert({"--station-worker", "2", station}).exitStatus, 2);
+
+    // A registered station's pose, the job's fourth field, puts its points in the campaign frame:
+    // a quarter turn about the vertical and a move.
+    const RunResult placed = runConvert({"--station-worker", "2", station, out.file("placed/s1"), "",
+                                         "0,-1,0,10,1,0,0,20,0,0,1,0.5,0,0,0,1", "-o", out.file("placed"), "-f", "LAS",
+                                         station});
+    ASSERT_EQ(placed.exitStatus, 0) << placed.errors;
+    const std::vector<Eigen::Vector3d> own = campaign_points::readLas(out.file("pool/s1/Station001.las")).points;
+    const std::vector<Eigen::Vector3d> moved = campaign_points::readLas(out.file("placed/s1/Station001.las")).points;
+    ASSERT_EQ(moved.size(), own.size());
+    ASSERT_FALSE(own.empty());
+    for (size_t i = 0; i < own.size(); ++i)
+        ASSERT_LT((moved[i] - Eigen::Vector3d(10 - own[i].y(), 20 + own[i].x(), 0.5 + own[i].z())).norm(), 3e-5) << i;
+    for (const char* pose : {"1,0,0", "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1,5", "a,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"})
+        EXPECT_EQ(runConvert({"--station-worker", "2", station, out.file("bad/s1"), "", pose, "-o", out.file("bad"), station})
+                      .exitStatus,
+                  2)
+            << pose;
 }
 
 TEST_F(QrlConvert, DamagedArchiveAmongGoodOnesFailsAloneAndIsReported)
