@@ -136,13 +136,17 @@ void Workers::serve()
             } catch (...) {
                 task->failure = std::current_exception();
             }
+            // The helper is free again before the loan's holder learns the task is done, so that
+            // a loan asked for right after a join is never refused for this one.
+            lock.lock();
+            --lent_;
+            lock.unlock();
             {
                 const std::lock_guard taskLock(task->mutex);
                 task->done = true;
             }
             task->finished.notify_all();
             lock.lock();
-            --lent_;
         } else if (loop != nullptr) {
             --loop->helpersWanted;
             ++loop->helping;

@@ -169,6 +169,20 @@ TEST(Workers, LoansRunBesideTheCallerAndAreRefusedOnceEveryHelperIsLent)
     EXPECT_TRUE(again);
 }
 
+// The one helper is free again once join returns: a loan asked for right after is never refused,
+// however the threads happen to be scheduled.
+TEST(Workers, TheHelperIsFreeAgainAsSoonAsJoinReturns)
+{
+    Workers workers(2);
+    int refused = 0;
+    for (int round = 0; round < 2000; ++round) {
+        Workers::Loan loan = workers.lend([] {});
+        refused += loan ? 0 : 1;
+        loan.join();
+    }
+    EXPECT_EQ(refused, 0);
+}
+
 TEST(Workers, ALentTaskThatThrowsHandsItsExceptionToJoin)
 {
     Workers workers(2);
