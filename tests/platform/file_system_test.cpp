@@ -1,5 +1,6 @@
 // File-system calls: refusing moves, temporary names, folders and wildcard listing.
 #include "platform/file_system.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "support/text_files.h"
 
@@ -84,16 +85,16 @@ TEST(FileSystem, TempFilesAreUniqueEmptyAndCarryThePrefix)
 
 TEST(FileSystem, TempFolderFollowsTmpdir)
 {
-    const char* saved = std::getenv("TMPDIR");
-    const std::string restore = saved ? saved : "";
-    setenv("TMPDIR", "/some/where", 1);
+    testing_support::ScopedVariable tmpdir("TMPDIR", nullptr);
+    // Without TMPDIR the system's own folder: /tmp, or on Windows the one GetTempPath names.
+    std::string systemFolder = std::filesystem::temp_directory_path().generic_string();
+    if (systemFolder.size() > 1 && systemFolder.back() == '/')
+        systemFolder.pop_back();
+    EXPECT_EQ(platform::tempFolder(), systemFolder);
+    testing_support::setVariable("TMPDIR", "/some/where");
     EXPECT_EQ(platform::tempFolder(), "/some/where");
-    setenv("TMPDIR", "", 1);
-    EXPECT_EQ(platform::tempFolder(), "/tmp");
-    unsetenv("TMPDIR");
-    EXPECT_EQ(platform::tempFolder(), "/tmp");
-    if (saved)
-        setenv("TMPDIR", restore.c_str(), 1);
+    testing_support::setVariable("TMPDIR", "");
+    EXPECT_EQ(platform::tempFolder(), systemFolder);
 }
 
 TEST(FileSystem, ProgramFolderHoldsThisProgram)
