@@ -13,6 +13,7 @@
 #include "app/driver/output_names.h"
 #include "app/driver/private_folder.h"
 #include "app/driver/version.h"
+#include "platform/utf8_path.h"
 
 #include <chrono>
 #include <csignal>
@@ -57,7 +58,7 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
         return;
     const std::string path = withTrailingDelimiter(folder) + kGpsCoordsFileName;
     std::error_code error;
-    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(path, error)) {
+    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(platform::utf8Path(path), error)) {
         kept.push_back(path);
         return;
     }
@@ -67,7 +68,7 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
         reportError(errors.back());
         return;
     }
-    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    const uintmax_t bytes = std::filesystem::file_size(platform::utf8Path(path), error);
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
 }
 
@@ -79,7 +80,7 @@ public:
     {
         std::error_code ignored;
         if (!folder_.empty())
-            std::filesystem::remove_all(folder_, ignored);
+            std::filesystem::remove_all(platform::utf8Path(folder_), ignored);
     }
     SharedNameClaims(const SharedNameClaims&) = delete;
     SharedNameClaims& operator=(const SharedNameClaims&) = delete;
@@ -182,7 +183,7 @@ int main(int argc, char** argv)
         return std::max(listPlannedOutputs(jobs, options), search.errors.empty() ? 0 : exitSomeFailed);
 
     std::error_code error;
-    std::filesystem::create_directories(options.outputFolder, error);
+    std::filesystem::create_directories(platform::utf8Path(options.outputFolder), error);
     if (error) {
         reportError({kErrorOutputFolder, options.outputFolder, "cannot be made (" + error.message() + ")", {}, error.value()});
         return exitSomeFailed;

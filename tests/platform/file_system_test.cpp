@@ -1,5 +1,6 @@
 // File-system calls: refusing moves, temporary names, folders and wildcard listing.
 #include "platform/file_system.h"
+#include "platform/utf8_path.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "support/text_files.h"
@@ -190,6 +191,29 @@ TEST(FileSystem, NamesBeyondAsciiWorkInEveryCall)
     EXPECT_EQ(readText(path), "newer");
     EXPECT_EQ(platform::deleteFile(moved.c_str()), 0);
     EXPECT_EQ(sorted(platform::listFolder(folder).names), std::vector<std::string>{name});
+}
+
+// std::filesystem reads a std::string in the system's narrow character set (not UTF-8 on Windows):
+// the product's paths reach it and come back from it through utf8Path and utf8Text.
+TEST(FileSystem, StandardLibraryPathsKeepNamesBeyondAscii)
+{
+    testing_support::TempDir dir;
+    const std::string folder = dir.file("Vermessung-\xC3\xA9t\xC3\xA9-\xE6\xB8\xAC\xE9\x87\x8F");
+    const std::string name = "St\xC3\xA4tion-\xF0\x9F\x93\x90.q4a";
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::create_directories(platform::utf8Path(folder), error)) << error.message();
+    platform::PathKind kind = platform::PathKind::Missing;
+    ASSERT_EQ(platform::examinePath(folder.c_str(), kind), 0);
+    EXPECT_EQ(kind, platform::PathKind::Folder) << "the folder under the name the platform calls use";
+
+    writeText(folder + "/" + name, "bytes");
+    EXPECT_EQ(std::filesystem::file_size(platform::utf8Path(folder + "/" + name), error), 5u) << error.message();
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::utf8Path(folder), error))
+        listed.push_back(platform::utf8Text(entry.path().filename()));
+    EXPECT_EQ(listed, std::vector<std::string>{name});
+    EXPECT_EQ(platform::utf8Text(platform::utf8Path(folder + "/" + name).stem()), "St\xC3\xA4tion-\xF0\x9F\x93\x90");
+    EXPECT_EQ(std::filesystem::remove_all(platform::utf8Path(folder), error), 2u) << error.message();
 }
 
 TEST(FileSystem, TempFoldersAreNewEmptyFoldersWithThePrefix)
