@@ -102,8 +102,11 @@ TEST(FileSystem, ProgramFolderHoldsThisProgram)
 {
     const std::string folder = platform::programFolder();
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.front(), '/');
-    EXPECT_TRUE(std::filesystem::exists(folder + "/tests_platform"));
+    EXPECT_TRUE(platform::utf8Path(folder).is_absolute()) << folder;
+    EXPECT_EQ(folder.find('\\'), std::string::npos) << "the product's delimiters: " << folder;
+    // Windows programs carry their extension.
+    EXPECT_TRUE(std::filesystem::exists(platform::utf8Path(folder + "/tests_platform")) ||
+                std::filesystem::exists(platform::utf8Path(folder + "/tests_platform.exe")));
 }
 
 TEST(FileSystem, ListingSkipsDotEntriesAndWildcardsFoldCaseOnRequest)
