@@ -2,6 +2,7 @@
 // independent reader (scripts/install-e57-reader.sh): header, XML tree, blobs and records.
 #include "e57/e57_writer.h"
 #include "support/e57_read_back.h"
+#include "support/independent_readers.h"
 #include "support/run_command.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
@@ -184,6 +185,7 @@ class IndependentReader : public testing::Test {
 protected:
     void SetUp() override
     {
+        SKIP_WHERE_INDEPENDENT_READERS_CANNOT_RUN();
         script = std::string(QRL_SOURCE_DIR) + "/tests/e57_reader/read_e57.mjs";
         ASSERT_TRUE(std::filesystem::exists(std::string(QRL_SOURCE_DIR) + "/.deps/e57-reader/node_modules/web-e57"))
             << "run scripts/install-e57-reader.sh first";
