@@ -4,10 +4,12 @@
 #include "app/cli/input_search.h"
 #include "app/driver/interruption.h"
 #include "app/cli/json_report.h"
+#include "app/cli/output_points.h"
 #include "app/cli/progress_display.h"
 #include "app/cli/registration_summary.h"
 #include "app/cli/station_info.h"
 #include "app/cli/station_pool.h"
+#include "app/driver/campaign_files.h"
 #include "app/driver/campaign_registration.h"
 #include "app/driver/gps_coords.h"
 #include "app/driver/output_names.h"
@@ -15,11 +17,15 @@
 #include "app/driver/version.h"
 #include "platform/utf8_path.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -33,21 +39,53 @@ void reportError(const ErrorRecord& error)
     std::fprintf(stderr, "qrlconvert: %s: %s\n", error.item.c_str(), error.reason.c_str());
 }
 
-int listPlannedOutputs(const std::vector<StationJob>& jobs, const CliOptions& options)
+// --dry-run: each input's outputs under its name, or the plan as the JSON report with --json.
+// The GPS coordinates file is planned where the run would write it: in each station's folder,
+// or once for a flat run.
+int listPlannedOutputs(const std::vector<StationJob>& jobs, const CliOptions& options,
+                       const std::vector<ErrorRecord>& inputErrors)
 {
-    int status = 0;
+    OutputPlanner planner(options);
+    std::vector<InputResult> inputs;
+    bool runGpsFile = false;
     for (const StationJob& job : jobs) {
-        std::string error;
-        const std::vector<std::string> outputs = plannedOutputs(job.input, job.outputFolder, options, error);
-        std::printf("%s\n", job.input.c_str());
-        for (const std::string& output : outputs)
-            std::printf("  %s\n", output.c_str());
-        if (!error.empty()) {
-            reportError({kErrorInput, job.input, error, {}, {}});
-            status = exitSomeFailed;
+        OutputPlan plan = planner.plan(job.input, job.outputFolder);
+        InputResult& input = inputs.emplace_back(InputResult{job.input, job.outputFolder, {}, {}, {}, {}, 0, false});
+        if (plan.gpsLine && options.layout == OutputLayout::PerStation)
+            plan.outputs.push_back(withTrailingDelimiter(job.outputFolder) + kGpsCoordsFileName);
+        runGpsFile = runGpsFile || (plan.gpsLine && options.layout == OutputLayout::Flat);
+        for (std::string& output : plan.outputs)
+            input.outputs.push_back({std::move(output), std::nullopt, std::nullopt});
+        if (!plan.error.empty()) {
+            input.errors.push_back({kErrorInput, job.input, plan.error, {}, {}});
+            reportError(input.errors.back());
         }
     }
-    return status;
+    std::vector<std::string> runOutputs;
+    if (runGpsFile)
+        runOutputs.push_back(withTrailingDelimiter(options.outputFolder) + kGpsCoordsFileName);
+
+    bool failed = !inputErrors.empty();
+    for (const InputResult& input : inputs)
+        failed = failed || input.failed();
+    if (options.jsonReport != "-") {
+        for (const InputResult& input : inputs) {
+            std::printf("%s\n", input.input.c_str());
+            for (const OutputRecord& output : input.outputs)
+                std::printf("  %s\n", output.path.c_str());
+        }
+        for (const std::string& output : runOutputs)
+            std::printf("%s\n", output.c_str());
+    }
+    if (!options.jsonReport.empty()) {
+        const std::string report = dryRunReport({options, inputs, inputErrors, runOutputs});
+        if (const int error = writeJsonReport(options.jsonReport, report); error != 0) {
+            reportError({"report", options.jsonReport, "the report cannot be written: " + std::string(std::strerror(error)),
+                         {}, error});
+            failed = true;
+        }
+    }
+    return failed ? exitSomeFailed : 0;
 }
 
 // GPSCoords.csv of the run: one per station folder, or one for all in a flat output folder.
@@ -70,6 +108,115 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
     }
     const uintmax_t bytes = std::filesystem::file_size(platform::utf8Path(path), error);
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
+}
+
+// --register with E57: the stations' E57 outputs joined into OUT/campaign.e57.
+void writeCampaignFile(const std::vector<InputResult>& results, const CliOptions& options,
+                       std::vector<OutputRecord>& outputs, std::vector<std::string>& kept,
+                       std::vector<ErrorRecord>& errors)
+{
+    const std::string path = withTrailingDelimiter(options.outputFolder) + kCampaignE57Name;
+    std::error_code error;
+    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(path, error)) {
+        kept.push_back(path);
+        return;
+    }
+    std::vector<std::string> stationFiles;
+    for (const InputResult& result : results) {
+        for (const OutputRecord& output : result.outputs) {
+            if (std::filesystem::path(output.path).extension() == ".e57")
+                stationFiles.push_back(output.path);
+        }
+    }
+    const std::string failure = writeCampaignE57(qrlNuboAllocIntf, stationFiles, options.outputFolder,
+                                                 options.existing != ExistingOutputs::Overwrite);
+    if (!failure.empty()) {
+        errors.push_back({kErrorWrite, kCampaignE57Name, failure, {}, {}});
+        reportError(errors.back());
+        return;
+    }
+    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
+}
+
+bool wants(const CliOptions& options, CloudFormat format)
+{
+    return std::find(options.formats.begin(), options.formats.end(), format) != options.formats.end();
+}
+
+// The options the station workers run with: with --merge, LAZ is joined from the stations' LAS
+// files (the library codes LAZ but does not decode it), so they write LAS as well.
+CliOptions workerOptionsFor(const CliOptions& options)
+{
+    CliOptions worker = options;
+    if (options.merge && wants(options, CloudFormat::LAZ) && !wants(options, CloudFormat::LAS)) {
+        worker.formats.push_back(CloudFormat::LAS);
+        const auto inputsOnly = std::find(worker.arguments.begin(), worker.arguments.end(), "--");
+        worker.arguments.insert(inputsOnly, "--formats=LAS");
+    }
+    return worker;
+}
+
+// --merge: the stations' point clouds joined into OUT/campaign.<ext> per format, thinned by
+// --spacing; the stations' own files of a joined format go once the join is in place.
+void mergeStationClouds(std::vector<InputResult>& results, const CliOptions& options,
+                        std::vector<OutputRecord>& outputs, std::vector<ErrorRecord>& errors)
+{
+    const auto extension = [](CloudFormat format) {
+        return std::string(cloudOutputExtension(format, OutputNaming::Telling));
+    };
+    struct Merged {
+        std::string source;  // the extension of the stations' files it is made of
+        std::string extension;
+        int32_t format;
+    };
+    std::vector<Merged> joins;
+    for (const CloudFormat format : options.formats) {
+        if (format == CloudFormat::LAS || format == CloudFormat::LAZ)
+            joins.push_back({extension(CloudFormat::LAS), extension(format),
+                             format == CloudFormat::LAS ? QRLNUBO_MERGED_LAS : QRLNUBO_MERGED_LAZ});
+        else if (format != CloudFormat::Q4S && format != CloudFormat::PTX && format != CloudFormat::E57)
+            joins.push_back({extension(format), extension(format), QRLNUBO_MERGED_TEXT});
+    }
+    const auto endsWith = [](const std::string& path, const std::string& ending) {
+        return path.size() >= ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0;
+    };
+    // The stations' files of these extensions go at the end; a failed join keeps its sources.
+    std::set<std::string> joinedAway;
+    for (const Merged& merged : joins)
+        joinedAway.insert({merged.source, merged.extension});
+    for (const Merged& merged : joins) {
+        std::vector<std::string> stationFiles;
+        for (const InputResult& result : results) {
+            for (const OutputRecord& output : result.outputs) {
+                if (output.points && endsWith(output.path, merged.source))
+                    stationFiles.push_back(output.path);
+            }
+        }
+        const std::string path = withTrailingDelimiter(options.outputFolder) + kMergedCloudStem + merged.extension;
+        const std::string failure = writeMergedCloud(qrlNuboAllocIntf, stationFiles, options.spacing, merged.format,
+                                                     path, options.existing != ExistingOutputs::Overwrite);
+        if (!failure.empty()) {
+            errors.push_back({kErrorWrite, fileNameOf(path), failure, {}, {}});
+            reportError(errors.back());
+            joinedAway.erase(merged.source);
+            joinedAway.erase(merged.extension);
+            continue;
+        }
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(path, error);
+        outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), pointsInOutput(path)});
+    }
+    for (InputResult& result : results) {
+        std::erase_if(result.outputs, [&](const OutputRecord& output) {
+            const bool joined = output.points && std::any_of(joinedAway.begin(), joinedAway.end(), [&](const std::string& e) {
+                                    return endsWith(output.path, e);
+                                });
+            if (joined)
+                std::remove(output.path.c_str());
+            return joined;
+        });
+    }
 }
 
 // The claims folder of a flat run, made in the private temporary folder and removed with it.
@@ -111,9 +258,13 @@ int printStationInfo(const InputSearch& search, const CliOptions& options)
     return anyFailed ? exitSomeFailed : 0;
 }
 
+// The registered stations' poses, by archive.
+using CampaignPoses = std::map<std::string, std::array<double, 16>>;
+
 // --register: the stations registered, left-out archives and failed writes said on standard
-// error, the table on standard output. Whether everything was registered and written.
-bool registerStations(const std::vector<std::string>& archives, const CliOptions& options)
+// error, the table on standard output, and the registered stations' poses in poses. Whether
+// everything was registered and written.
+bool registerStations(const std::vector<std::string>& archives, const CliOptions& options, CampaignPoses& poses)
 {
     platform::Workers workers(platform::configuredThreads());
     const CampaignRegistrationRequest request{archives, options.outputFolder, options.reference, options.ignoreTilt,
@@ -126,6 +277,20 @@ bool registerStations(const std::vector<std::string>& archives, const CliOptions
         reportError({kErrorWrite, "registration", error, {}, {}});
     if (!run.stopped && options.verbosity != Verbosity::Quiet)
         std::fputs(registrationSummary(run.result).c_str(), stdout);
+    for (size_t i = 0; i < run.result.stations.size() && i < run.stationArchives.size(); ++i) {
+        const registration::StationResult& station = run.result.stations[i];
+        if (station.status != registration::StationStatus::Registered) {
+            if (!options.registerOnly)
+                reportError({kErrorInput, run.stationArchives[i],
+                             "not converted, since it has no place in the campaign frame: " + station.reason, {}, {}});
+            continue;
+        }
+        std::array<double, 16>& pose = poses[run.stationArchives[i]];
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column)
+                pose[size_t(4 * row + column)] = station.pose(row, column);
+        }
+    }
     return run.complete();
 }
 
@@ -180,7 +345,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < search.files.size(); ++i)
         jobs.push_back({search.files[i], folders[i], {}});
     if (options.dryRun)
-        return std::max(listPlannedOutputs(jobs, options), search.errors.empty() ? 0 : exitSomeFailed);
+        return listPlannedOutputs(jobs, options, search.errors);
 
     std::error_code error;
     std::filesystem::create_directories(platform::utf8Path(options.outputFolder), error);
@@ -193,7 +358,8 @@ int main(int argc, char** argv)
     bool registrationFailed = false;
     if (options.registerStations) {
         watchInterruptions();
-        registrationFailed = !registerStations(search.files, options);
+        CampaignPoses poses;
+        registrationFailed = !registerStations(search.files, options, poses);
         if (const int signal = interruptionSignal(); signal != 0) {
             std::fprintf(stderr, "qrlconvert: stopped by %s; nothing of the registration was written\n",
                          interruptionName(signal));
@@ -201,6 +367,12 @@ int main(int argc, char** argv)
         }
         if (options.registerOnly)
             return registrationFailed || !search.errors.empty() ? exitSomeFailed : 0;
+        // Every output in the campaign frame: a station without a place in it is not converted.
+        for (StationJob& job : jobs) {
+            if (const auto found = poses.find(job.input); found != poses.end())
+                job.campaignPose = found->second;
+        }
+        std::erase_if(jobs, [](const StationJob& job) { return !job.campaignPose; });
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -212,7 +384,7 @@ int main(int argc, char** argv)
     const SharedNameClaims claims(flat);
     for (StationJob& job : jobs)
         job.nameClaims = claims.folder();
-    std::vector<InputResult> results = runStationPool(jobs, options, workers, display);
+    std::vector<InputResult> results = runStationPool(jobs, workerOptionsFor(options), workers, display);
     if (const int signal = interruptionSignal(); signal != 0) {
         // The workers are gone with their temporary files; finished outputs stay, nothing else
         // (GPS files, report) is written.
@@ -232,6 +404,11 @@ int main(int argc, char** argv)
         for (InputResult& result : results)
             writeGpsFile(result.outputFolder, result.gpsLines, options, result.outputs, result.kept, result.errors);
     }
+
+    if (options.registerStations && wants(options, CloudFormat::E57))
+        writeCampaignFile(results, options, runOutputs, runKept, inputErrors);
+    if (options.merge)
+        mergeStationClouds(results, options, runOutputs, inputErrors);
 
     bool anyFailed = !inputErrors.empty() || registrationFailed;
     for (const InputResult& result : results)

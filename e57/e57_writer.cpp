@@ -4,8 +4,12 @@
 #include "platform/little_endian.h"
 #include "e57/e57_layout.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
+using qlsCore::loadLE;
 using qlsCore::storeLE;
 
 namespace e57 {
@@ -52,6 +56,53 @@ BlobRef FileWriter::writeBlob(const void* bytes, size_t count)
 std::unique_ptr<CompressedVectorWriter> FileWriter::startCompressedVector(std::vector<FieldSpec> fields)
 {
     return std::make_unique<CompressedVectorWriter>(pages_, std::move(fields));
+}
+
+std::optional<uint64_t> FileWriter::copySection(PagedReader& from, uint64_t physicalOffset, std::string& error)
+{
+    uint64_t start = 0;
+    uint8_t header[sizeof(e57Format::CompressedVectorSectionHeaderRecord)] = {};
+    if (!logicalOffset(physicalOffset, start) || !from.read(start, header, sizeof(e57Format::BlobSectionHeaderRecord))) {
+        error = from.error().empty() ? "a section's offset lies inside a checksum" : from.error();
+        return std::nullopt;
+    }
+    const uint64_t length = loadLE<uint64_t>(header + offsetof(e57Format::BlobSectionHeaderRecord, sectionLogicalLength));
+    size_t headerLength = sizeof(e57Format::BlobSectionHeaderRecord);
+    pages_.align();
+    const uint64_t copyStart = pages_.logicalPosition();
+    if (header[0] == e57Format::kCompressedVectorSectionId) {
+        using Record = e57Format::CompressedVectorSectionHeaderRecord;
+        headerLength = sizeof(Record);
+        uint64_t data = 0;
+        if (length < headerLength || !from.read(start, header, headerLength) ||
+            loadLE<uint64_t>(header + offsetof(Record, indexPhysicalOffset)) != 0 ||
+            !logicalOffset(loadLE<uint64_t>(header + offsetof(Record, dataPhysicalOffset)), data) || data < start ||
+            data - start >= length) {
+            error = from.error().empty() ? "a compressed vector's section header cannot be copied" : from.error();
+            return std::nullopt;
+        }
+        // The packets keep their place within the section; only the section moves.
+        storeLE(header + offsetof(Record, dataPhysicalOffset), e57Format::physicalOffset(copyStart + (data - start)));
+    } else if (header[0] != e57Format::kBlobSectionId || length < headerLength) {
+        error = "a binary section of unknown kind";
+        return std::nullopt;
+    }
+    if (length > from.logicalLength() - start) {
+        error = "a section lies beyond the file's end";
+        return std::nullopt;
+    }
+    pages_.write(header, headerLength);
+    std::vector<uint8_t> block(size_t{1} << 16);
+    for (uint64_t done = headerLength; done < length;) {
+        const size_t count = size_t(std::min<uint64_t>(block.size(), length - done));
+        if (!from.read(start + done, block.data(), count)) {
+            error = from.error();
+            return std::nullopt;
+        }
+        pages_.write(block.data(), count);
+        done += count;
+    }
+    return e57Format::physicalOffset(copyStart);
 }
 
 bool FileWriter::finish(const std::string& xml)

@@ -98,7 +98,25 @@ struct TStation {
     std::string name, serial, model, description;
     double acquisitionStart = -1;  // GPS seconds; negative when unknown
     double scanRotation[3][3];
+    double scanTranslation[3] = {0, 0, 0};
 };
+
+// The tilt's rotation followed by the placement, when there is one, as the scan's pose.
+void placeScan(const std::optional<TStationPlacement>& placement, TStation& station)
+{
+    if (!placement)
+        return;
+    double tilt[3][3];
+    std::memcpy(tilt, station.scanRotation, sizeof(tilt));
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            station.scanRotation[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                station.scanRotation[i][j] += placement->rotation[i][k] * tilt[k][j];
+        }
+        station.scanTranslation[i] = placement->translation[i];
+    }
+}
 
 void writeScanXml(e57::XmlWriter& xml, const TStation& station, const TLoadedGrid& grid,
                   const e57::CompressedVectorWriter& points, bool colour)
@@ -115,8 +133,7 @@ void writeScanXml(e57::XmlWriter& xml, const TStation& station, const TLoadedGri
         xml.string("sensorSerialNumber", station.serial);
     if (station.acquisitionStart >= 0)
         xml.dateTime("acquisitionStart", station.acquisitionStart);
-    const double origin[3] = {0, 0, 0};
-    xml.pose("pose", e57::poseFromMatrix(station.scanRotation, origin));
+    xml.pose("pose", e57::poseFromMatrix(station.scanRotation, station.scanTranslation));
 
     if (grid.validCount > 0) {
         xml.openStructure("cartesianBounds");
@@ -222,7 +239,7 @@ void writeImagesXml(e57::XmlWriter& xml, const TStation& station, const std::vec
         // The camera's pose in the scan's frame, then through the scan's own pose.
         double rotation[3][3], translation[3];
         for (int i = 0; i < 3; ++i) {
-            translation[i] = 0;
+            translation[i] = station.scanTranslation[i];
             for (int j = 0; j < 3; ++j) {
                 rotation[i][j] = 0;
                 for (int k = 0; k < 3; ++k)
@@ -279,6 +296,7 @@ HRESULT nuboExportE57(const TGridLoader& loader, const TColouredGrid* colours, c
     if (gps)
         station.description = gpsText(latitude, longitude, altitude);
     tiltMatrix(loader.Tilt(), options.applyTilt, station.scanRotation);
+    placeScan(options.placement, station);
     station.scanGuid = e57::newGuid("data3D " + station.name + " " + station.serial + " " +
                                     std::to_string(header->startTime) + " " + std::to_string(grid->rows) + "x" +
                                     std::to_string(grid->columns));

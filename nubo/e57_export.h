@@ -3,12 +3,14 @@
 // pictures with their pinhole models and poses.
 #pragma once
 
+#include "nubo/export_support.h"
 #include "nubo/grid_loader.h"
 #include "nubo/include/QrlNubo.h"
 #include "station/calibration_file.h"
 #include "station/coloured_grid.h"
 #include "station/picture_set.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ struct TE57ExportOptions {
     bool includeColour = false;    // picture colours, when the grid has been coloured
     bool applyTilt = false;        // the tilt compensation as the scan's pose
     bool includeGps = false;       // the grid file's GPS position in the metadata
+    // Composed after the tilt into the scan's pose (and so the pictures'): the station in a
+    // campaign's frame.
+    std::optional<TStationPlacement> placement = std::nullopt;
 };
 
 // A camera's pictures and the calibration they are projected with.

@@ -1,6 +1,8 @@
 // Output path and progress of the grid exports.
 #include "nubo/export_support.h"
 
+#include <cmath>
+
 std::string nuboExportPath(const std::string& gridPath, const std::string& outputFolder, const char* extension)
 {
     const size_t nameStart = gridPath.find_last_of('/') + 1;  // 0 when there is no folder
@@ -52,4 +54,36 @@ HRESULT nuboFinishOutput(platform::PendingFile& output, bool aborted)
     }
     const int error = output.finish();
     return error == 0 ? S_OK : qrlNuboWriteFailure(error);
+}
+
+std::optional<TStationPlacement> nuboPlacementFromMatrix(const double (&matrix)[16])
+{
+    // Rounding in a pose written as text leaves its rotation this far from orthonormal at most.
+    constexpr double kTolerance = 1e-6;
+    for (double value : matrix) {
+        if (!std::isfinite(value))
+            return std::nullopt;
+    }
+    if (matrix[12] != 0 || matrix[13] != 0 || matrix[14] != 0 || matrix[15] != 1)
+        return std::nullopt;
+    TStationPlacement placement;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            placement.rotation[i][j] = matrix[4 * i + j];
+        placement.translation[i] = matrix[4 * i + 3];
+    }
+    const auto& r = placement.rotation;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double dot = r[i][0] * r[j][0] + r[i][1] * r[j][1] + r[i][2] * r[j][2];
+            if (std::abs(dot - (i == j ? 1.0 : 0.0)) > kTolerance)
+                return std::nullopt;
+        }
+    }
+    const double determinant = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                               r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                               r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    if (determinant <= 0)
+        return std::nullopt;
+    return placement;
 }

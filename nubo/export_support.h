@@ -89,6 +89,45 @@ private:
     bool enabled_;
 };
 
+// Where the exports put the station in a campaign's frame: p' = rotation p + translation, taken
+// after the levelling (the pose a registration of the levelled stations found).
+struct TStationPlacement {
+    double rotation[3][3];
+    double translation[3];
+
+    void apply(double& x, double& y, double& z) const
+    {
+        const double ox = rotation[0][0] * x + rotation[0][1] * y + rotation[0][2] * z + translation[0];
+        const double oy = rotation[1][0] * x + rotation[1][1] * y + rotation[1][2] * z + translation[1];
+        const double oz = rotation[2][0] * x + rotation[2][1] * y + rotation[2][2] * z + translation[2];
+        x = ox, y = oy, z = oz;
+    }
+};
+
+// The placement of a row-major 4 x 4 rigid motion; nothing when it is not one (a rotation that
+// is not orthonormal with determinant 1, a last row other than 0 0 0 1, a value not finite).
+std::optional<TStationPlacement> nuboPlacementFromMatrix(const double (&matrix)[16]);
+
+// An exported point levelled, then placed in the campaign's frame when a placement is given.
+class TPointPlacement {
+public:
+    TPointPlacement(const TTiltCompensator& tilt, bool applyTilt, const std::optional<TStationPlacement>& placement)
+        : levelling_(tilt, applyTilt), placement_(placement)
+    {
+    }
+
+    void apply(double& x, double& y, double& z) const
+    {
+        levelling_.apply(x, y, z);
+        if (placement_)
+            placement_->apply(x, y, z);
+    }
+
+private:
+    TLevelling levelling_;
+    std::optional<TStationPlacement> placement_;
+};
+
 // A grid coordinate (0.1 mm) in metres.
 inline double nuboMetres(int32_t coordinate)
 {

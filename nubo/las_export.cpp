@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr double kScale = 0.00001;
-constexpr uint16_t kGlobalEncoding = 16;
-constexpr uint16_t kProjectionRecordId = 2112;
 // Points encoded per block: about two megabytes of records.
 constexpr uint32_t kPointsPerBlock = 65536;
 
@@ -39,17 +36,18 @@ TBox gridBox(const TLoadedGrid& grid)
     return box;
 }
 
-LASheader exportHeader(const TLoadedGrid& grid, const TTiltCompensator& tilt, bool rgb)
+LASheader exportHeader(const TLoadedGrid& grid, const TTiltCompensator& tilt, bool rgb,
+                       const std::optional<TStationPlacement>& placement)
 {
     LASheader header;
     header.clean();
-    header.global_encoding = kGlobalEncoding;
+    header.global_encoding = kNuboLasGlobalEncoding;
     header.point_data_format = rgb ? lasFormat::kPointFormatRgb : lasFormat::kPointFormatPlain;
     header.point_data_record_length = rgb ? lasFormat::kPointRecordLengthRgb : lasFormat::kPointRecordLengthPlain;
     // Stated up front for readers of an unfinished file; the writer's inventory corrects it.
     header.number_of_point_records = static_cast<uint32_t>(std::clamp<int64_t>(grid.validCount, 0, UINT32_MAX));
     header.number_of_points_by_return[0] = header.number_of_point_records;
-    header.x_scale_factor = header.y_scale_factor = header.z_scale_factor = kScale;
+    header.x_scale_factor = header.y_scale_factor = header.z_scale_factor = kNuboLasScale;
 
     // The offsets centre the levelled box, also when the points themselves are not levelled.
     const TBox box = gridBox(grid);
@@ -57,11 +55,17 @@ LASheader exportHeader(const TLoadedGrid& grid, const TTiltCompensator& tilt, bo
     tilt.ApplyToBounds(box.minimum[0], box.minimum[1], box.minimum[2], box.maximum[0], box.maximum[1],
                        box.maximum[2], levelled.minimum[0], levelled.minimum[1], levelled.minimum[2],
                        levelled.maximum[0], levelled.maximum[1], levelled.maximum[2]);
-    double* offsets[3] = {&header.x_offset, &header.y_offset, &header.z_offset};
+    double centre[3];
     for (int axis = 0; axis < 3; ++axis)
-        *offsets[axis] = (levelled.maximum[axis] - levelled.minimum[axis]) * 0.5 + levelled.minimum[axis];
+        centre[axis] = (levelled.maximum[axis] - levelled.minimum[axis]) * 0.5 + levelled.minimum[axis];
+    // A placed station's points lie around its placed centre, which the scale's range must reach.
+    if (placement)
+        placement->apply(centre[0], centre[1], centre[2]);
+    header.x_offset = centre[0];
+    header.y_offset = centre[1];
+    header.z_offset = centre[2];
 
-    header.add_vlr("LASF_Projection", kProjectionRecordId, {'N', '/', 'A'}, "Local CRS");
+    nuboAddLocalProjection(header);
     return header;
 }
 
@@ -75,9 +79,9 @@ struct TPointStart {
 // what every block shares.
 class TLasRecords {
 public:
-    TLasRecords(const TLoadedGrid& grid, const TColouredGrid* pictureColours, const TLevelling& levelling,
+    TLasRecords(const TLoadedGrid& grid, const TColouredGrid* pictureColours, const TPointPlacement& placement,
                 const LASheader& header, bool rgb)
-        : grid_(grid), pictureColours_(pictureColours), levelling_(levelling), header_(header), rgb_(rgb)
+        : grid_(grid), pictureColours_(pictureColours), placement_(placement), header_(header), rgb_(rgb)
     {
     }
 
@@ -111,7 +115,7 @@ public:
                     continue;
                 }
                 double x = nuboMetres(row[c].x), y = nuboMetres(row[c].y), z = nuboMetres(row[c].z);
-                levelling_.apply(x, y, z);
+                placement_.apply(x, y, z);
                 point.set_x(x);
                 point.set_y(y);
                 point.set_z(z);
@@ -134,7 +138,7 @@ public:
 private:
     const TLoadedGrid& grid_;
     const TColouredGrid* pictureColours_;
-    const TLevelling& levelling_;
+    const TPointPlacement& placement_;
     const LASheader& header_;
     bool rgb_;
 };
@@ -172,14 +176,14 @@ HRESULT nuboExportLas(platform::Workers& workers, const TLoadedGrid& grid, const
     if (options.intensityAsColour)
         pictureColours = nullptr;
 
-    LASheader header = exportHeader(grid, tilt, rgb);
+    LASheader header = exportHeader(grid, tilt, rgb, options.placement);
     LASwriteOpener opener;
     opener.set_compressed(options.compressed);
     std::unique_ptr<LASwriter> writer = opener.open(&header, output.sink());
     if (!writer)
         return E_FAIL;
-    const TLevelling levelling(tilt, options.applyTilt);
-    const TLasRecords encoder(grid, pictureColours, levelling, header, rgb);
+    const TPointPlacement placement(tilt, options.applyTilt, options.placement);
+    const TLasRecords encoder(grid, pictureColours, placement, header, rgb);
     platform::OrderedBlocks blocks;
     std::vector<LASinventory> inventories;
     // The row each block starts in, for progress; the grid's row count past the last block.

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "nubo/export_support.h"
 #include "nubo/grid_loader.h"
 #include "nubo/include/QrlNubo.h"
 #include "station/calibration_file.h"
@@ -45,6 +47,10 @@ public:
                                               const NuboProgressCBDef* progress) override;
     HRESULT ExportPointCloudFile_Normal_AsE57(const QrlPointCloudToE57Params* params) override;
     HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) override;
+    HRESULT SetCampaignPose(const double* pose) override;
+    HRESULT ExportCampaignE57(const char16_t* const* stationFiles, int32_t count, const char16_t* outputPath) override;
+    HRESULT ExportMergedCloud(const char16_t* const* files, int32_t count, double spacing, int32_t format,
+                              const char16_t* outputPath) override;
 
     // Operations beyond the interface's slots. path is UTF-8; camera 'U', 'D' or 'E' (a picture
     // for another letter is read and dropped). 0 or E_FAIL.
@@ -82,4 +88,6 @@ private:
     std::string referencePicture_;
     // Made by the last colourisation; null before any or after the file was closed.
     std::unique_ptr<TColouredGrid> colouredGrid_;
+    // Where the exports put the station (SetCampaignPose); none: its own frame.
+    std::optional<TStationPlacement> placement_;
 };

@@ -81,22 +81,35 @@ private:
     char* lineStart_ = nullptr;
 };
 
-void writePtxHeader(TTextOutput<platform::BufferedWriter>& output, const TLoadedGrid& grid)
+void writePtxHeader(TTextOutput<platform::BufferedWriter>& output, const TLoadedGrid& grid,
+                    const std::optional<TStationPlacement>& placement)
 {
     for (uint32_t count : {grid.columns, grid.rows}) {
         TTextLine line = output.line();
         output.commit(line.integer(count).endLine());
     }
-    // Scanner position, the three axes, then the four rows of the identity transformation.
-    const double rows[][4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
-                              {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (size_t r = 0; r < std::size(rows); ++r) {
+    // Scanner position, the scanner's three axes, then the transformation as readers apply it to
+    // a row vector (rotation transposed, translation in the last row); the points stay in the
+    // station's frame.
+    const TStationPlacement identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}};
+    const TStationPlacement& pose = placement ? *placement : identity;
+    const auto& r = pose.rotation;
+    const auto& t = pose.translation;
+    const double rows[][4] = {{t[0], t[1], t[2]},
+                              {r[0][0], r[1][0], r[2][0]},
+                              {r[0][1], r[1][1], r[2][1]},
+                              {r[0][2], r[1][2], r[2][2]},
+                              {r[0][0], r[1][0], r[2][0], 0},
+                              {r[0][1], r[1][1], r[2][1], 0},
+                              {r[0][2], r[1][2], r[2][2], 0},
+                              {t[0], t[1], t[2], 1}};
+    for (size_t row = 0; row < std::size(rows); ++row) {
         TTextLine line = output.line();
-        const int values = r < 4 ? 3 : 4;
+        const int values = row < 4 ? 3 : 4;
         for (int v = 0; v < values; ++v) {
             if (v > 0)
                 line.space();
-            line.fixed(rows[r][v]);
+            line.fixed(rows[row][v]);
         }
         output.commit(line.endLine());
     }
@@ -106,8 +119,8 @@ void writePtxHeader(TTextOutput<platform::BufferedWriter>& output, const TLoaded
 // any thread may format any block.
 class TPointLines {
 public:
-    TPointLines(const TLoadedGrid& grid, const TColouredGrid* colours, const TLevelling& levelling, int32_t format)
-        : grid_(grid), colours_(colours), levelling_(levelling), format_(format)
+    TPointLines(const TLoadedGrid& grid, const TColouredGrid* colours, const TPointPlacement& placement, int32_t format)
+        : grid_(grid), colours_(colours), placement_(placement), format_(format)
     {
     }
 
@@ -120,7 +133,7 @@ public:
             return;
         }
         double x = nuboMetres(point.x), y = nuboMetres(point.y), z = nuboMetres(point.z);
-        levelling_.apply(x, y, z);
+        placement_.apply(x, y, z);
         TTextLine line = output.line();
         line.fixed(x).space().fixed(y).space().fixed(z);
         if (format_ != kTextXyz) {
@@ -139,7 +152,7 @@ private:
 
     const TLoadedGrid& grid_;
     const TColouredGrid* colours_;
-    const TLevelling& levelling_;
+    const TPointPlacement& placement_;
     int32_t format_;
 };
 
@@ -190,14 +203,17 @@ bool nuboIsTextExportFormat(int32_t format)
 }
 
 bool nuboWriteText(platform::Workers& workers, platform::BufferedWriter& writer, const TLoadedGrid& grid, const TColouredGrid* colours,
-                   const TTiltCompensator& tilt, int32_t format, bool applyTilt, const NuboProgressCBDef* progress)
+                   const TTiltCompensator& tilt, int32_t format, bool applyTilt, const NuboProgressCBDef* progress,
+                   const std::optional<TStationPlacement>& placement)
 {
-    if (format == kTextPtx) {
+    const bool ptx = format == kTextPtx;
+    if (ptx) {
         TTextOutput<platform::BufferedWriter> header(writer);
-        writePtxHeader(header, grid);
+        writePtxHeader(header, grid, placement);
     }
-    const TLevelling levelling(tilt, applyTilt);
-    const TPointLines lines(grid, nuboMatchingColours(grid, colours), levelling, format);
+    // PTX carries the placement in its header, the point lists in their coordinates.
+    const TPointPlacement placed(tilt, applyTilt, ptx ? std::nullopt : placement);
+    const TPointLines lines(grid, nuboMatchingColours(grid, colours), placed, format);
     const bool completed = writer.failed() || writePoints(workers, writer, lines, grid, format == kTextPtx, progress);
     writer.flush();
     return completed;
@@ -205,7 +221,7 @@ bool nuboWriteText(platform::Workers& workers, platform::BufferedWriter& writer,
 
 HRESULT nuboExportText(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
                        int32_t format, bool applyTilt, const std::string& outputPath,
-                       const NuboProgressCBDef* progress)
+                       const NuboProgressCBDef* progress, const std::optional<TStationPlacement>& placement)
 {
     if (!nuboIsTextExportFormat(format))
         return E_INVALIDARG;
@@ -213,6 +229,6 @@ HRESULT nuboExportText(platform::Workers& workers, const TLoadedGrid& grid, cons
     platform::PendingFile output(kOutputBufferSize);
     if (const HRESULT created = nuboCreateOutput(output, outputPath); created != S_OK)
         return created;
-    const bool completed = nuboWriteText(workers, output.writer(), grid, colours, tilt, format, applyTilt, progress);
+    const bool completed = nuboWriteText(workers, output.writer(), grid, colours, tilt, format, applyTilt, progress, placement);
     return nuboFinishOutput(output, !completed);
 }

@@ -2,6 +2,7 @@
 // or a PTX file that keeps every grid cell.
 #pragma once
 
+#include "nubo/export_support.h"
 #include "nubo/include/QrlNubo.h"
 #include "nubo/tilt_compensator.h"
 #include "platform/workers.h"
@@ -10,6 +11,7 @@
 #include "station/loaded_grid.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 enum TTextExportFormat : int32_t {
@@ -22,9 +24,11 @@ enum TTextExportFormat : int32_t {
 bool nuboIsTextExportFormat(int32_t format);
 
 // The lines of a known format into writer, flushed at the end; false when progress asked to
-// stop. A failed write stops the lines; writer keeps its errno.
+// stop. A failed write stops the lines; writer keeps its errno. A placement puts the point
+// lists' points into a campaign's frame, and is PTX's header transformation.
 bool nuboWriteText(platform::Workers& workers, platform::BufferedWriter& writer, const TLoadedGrid& grid, const TColouredGrid* colours,
-                   const TTiltCompensator& tilt, int32_t format, bool applyTilt, const NuboProgressCBDef* progress);
+                   const TTiltCompensator& tilt, int32_t format, bool applyTilt, const NuboProgressCBDef* progress,
+                   const std::optional<TStationPlacement>& placement = std::nullopt);
 
 // Writes the grid into outputPath (UTF-8), under a temporary name moved over an earlier file only
 // once complete; colours from colours (may be null) and points levelled by tilt when applyTilt
@@ -34,4 +38,4 @@ bool nuboWriteText(platform::Workers& workers, platform::BufferedWriter& writer,
 // progress asked to stop. A failure leaves an earlier file of that name as it was.
 HRESULT nuboExportText(platform::Workers& workers, const TLoadedGrid& grid, const TColouredGrid* colours, const TTiltCompensator& tilt,
                        int32_t format, bool applyTilt, const std::string& outputPath,
-                       const NuboProgressCBDef* progress);
+                       const NuboProgressCBDef* progress, const std::optional<TStationPlacement>& placement = std::nullopt);

@@ -103,6 +103,11 @@ QLSRawFileReader::__QLSConvertedPoint QLSRawFileToAscii::Placed(const __QLSConve
     placed.x = m[0][0] * converted.x + m[0][1] * converted.y + m[0][2] * converted.z;
     placed.y = m[1][0] * converted.x + m[1][1] * converted.y + m[1][2] * converted.z;
     placed.z = m[2][0] * converted.x + m[2][1] * converted.y + m[2][2] * converted.z;
+    if (const auto& shift = levelling_->shift) {
+        placed.x += (*shift)[0];
+        placed.y += (*shift)[1];
+        placed.z += (*shift)[2];
+    }
     return placed;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ordered_blocks.h"
 #include "raw/raw_file_reader.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -16,9 +17,11 @@ constexpr uint32_t kRawAscIntegerIntensity = 0x80000000;  // "%0.6f,%0.6f,%0.6f,
 constexpr int kRawAscSourceNotOpened = -10001;
 constexpr int kRawAscDestinationNotCreated = -10002;
 
-// A rotation applied to every point before its line is made: the levelling of a tilted scan.
+// A rotation applied to every point before its line is made: the levelling of a tilted scan;
+// with a shift, a rigid motion that also puts the station into a campaign's frame.
 struct RawLevelling {
     double m[3][3];
+    std::optional<std::array<double, 3>> shift;  // added after the rotation
 };
 
 // A reader that formats every valid measure into a line and hands it to OnString.

@@ -63,6 +63,20 @@ std::vector<std::pair<int, int>> candidatePairs(platform::Workers& workers, cons
     return pairs;
 }
 
+// Each station's starting pose from the options, by name; none where it is not given.
+std::vector<std::optional<Eigen::Matrix4d>> startingPoses(const std::vector<LevelledGrid>& stations,
+                                                          const Options& options)
+{
+    std::vector<std::optional<Eigen::Matrix4d>> poses(stations.size());
+    for (const auto& [name, pose] : options.startingPoses) {
+        for (size_t i = 0; i < stations.size(); ++i) {
+            if (stations[i].name == name)
+                poses[i] = pose;
+        }
+    }
+    return poses;
+}
+
 int chooseReference(const std::vector<LevelledGrid>& stations, const std::vector<PairResult>& pairs,
                     const std::string& wanted, std::string& note)
 {
@@ -153,13 +167,17 @@ CampaignResult registerCampaign(platform::Workers& workers, const std::vector<Le
         return result;
     }
 
+    const std::vector<std::optional<Eigen::Matrix4d>> placed = startingPoses(stations, options);
     const std::vector<std::pair<int, int>> candidates = candidatePairs(workers, clouds);
     result.pairs.resize(candidates.size());
     workers.parallelFor(int(candidates.size()), [&](int k) {
         if (stopNow())
             return;
         const auto [i, j] = candidates[size_t(k)];
-        result.pairs[size_t(k)] = alignPair(*indices[size_t(i)], *indices[size_t(j)], i, j);
+        std::optional<Eigen::Matrix4d> start;
+        if (placed[size_t(i)] && placed[size_t(j)])
+            start = placed[size_t(i)]->inverse() * *placed[size_t(j)];
+        result.pairs[size_t(k)] = alignPair(*indices[size_t(i)], *indices[size_t(j)], i, j, start);
     });
     if (stopNow()) {
         result.stopped = true;
@@ -215,6 +233,9 @@ CampaignResult registerCampaign(platform::Workers& workers, const std::vector<Le
         for (size_t k = 0; k < cloud.points.size(); k += stride)
             result.planPoints.push_back((pose * cloud.points[k].homogeneous()).head<3>());
     }
+    result.stationPoints.reserve(clouds.size());
+    for (const StationCloud& cloud : clouds)
+        result.stationPoints.push_back(cloud.points);
     return result;
 }
 

@@ -252,6 +252,8 @@ void imageGeometry(const StationCloud& first, const StationCloud& second, int si
     cell = std::max(minimumCell, 2.0f * reach / float(size));
 }
 
+} // namespace
+
 // The vertical offset that lays the second's floors and ceilings onto the first's.
 double heightOffset(const StationCloud& first, const StationCloud& second)
 {
@@ -283,8 +285,6 @@ double heightOffset(const StationCloud& first, const StationCloud& second)
     }
     return bestShift * kHeightBin;
 }
-
-} // namespace
 
 std::vector<CoarseCandidate> coarseCandidates(const StationCloud& first, const StationCloud& second,
                                               std::optional<double> gpsDistanceM)

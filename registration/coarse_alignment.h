@@ -21,6 +21,9 @@ struct CoarseCandidate {
 std::vector<CoarseCandidate> coarseCandidates(const StationCloud& first, const StationCloud& second,
                                               std::optional<double> gpsDistanceM);
 
+// The vertical offset that lays the second's floors and ceilings onto the first's (metres).
+double heightOffset(const StationCloud& first, const StationCloud& second);
+
 // Cheaper measure of whether two stations can share surfaces: the best wall correlation at a
 // coarse cell over every heading candidate (0 to 1).
 double overlapScore(const StationCloud& first, const StationCloud& second);

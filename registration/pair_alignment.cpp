@@ -22,6 +22,17 @@ constexpr size_t kRoughFitPoints = 10000;
 // A second pose scoring at least this share of the best makes the pair ambiguous.
 constexpr double kAmbiguousShare = 0.9;
 
+// How far a candidate may lie from a placement by hand and still be taken for it.
+constexpr double kPlacementReachM = 2.0;
+constexpr double kPlacementTurnDeg = 20.0;
+
+bool nearPlacement(const Eigen::Matrix4d& placed, const Eigen::Matrix4d& candidate)
+{
+    const Eigen::Matrix4d difference = placed.inverse() * candidate;
+    return difference.block<2, 1>(0, 3).norm() <= kPlacementReachM &&
+           std::abs(headingOf(difference)) <= kPlacementTurnDeg;
+}
+
 std::string percent(double share) { return fixedText(share * 100.0, 0) + " %"; }
 
 void describeSpread(const FineAlignment& fine, PairResult& pair)
@@ -94,7 +105,8 @@ double gpsDistanceM(const GpsFix& a, const GpsFix& b)
     return std::hypot(north, east);
 }
 
-PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex, int firstStation, int secondStation)
+PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex, int firstStation, int secondStation,
+                     const std::optional<Eigen::Matrix4d>& start)
 {
     const StationCloud& second = secondIndex.cloud();
     PairResult pair;
@@ -104,7 +116,24 @@ PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex,
     std::optional<double> gps;
     if (target.gps && second.gps)
         gps = gpsDistanceM(*target.gps, *second.gps);
-    const std::vector<CoarseCandidate> starts = coarseCandidates(target, second, gps);
+    std::vector<Eigen::Matrix4d> starts;
+    if (start) {
+        // A plan shows no heights: the floors and ceilings tell the vertical offset.
+        starts.push_back(*start);
+        starts.back()(2, 3) = heightOffset(target, second);
+    }
+    // Placed by hand, the search's candidates near the placement (nothing else, the GPS unasked)
+    // refine a hand's inaccuracy; else the best of all of them.
+    const std::vector<CoarseCandidate> candidates = coarseCandidates(target, second, start ? std::nullopt : gps);
+    for (size_t k = 0; k < candidates.size() && starts.size() < kStartsRefined; ++k) {
+        if (candidates[k].score < kStartScoreShare * candidates.front().score && !start)
+            break;
+        Eigen::Matrix4d pose = Eigen::Matrix4d::Identity();
+        pose.topLeftCorner<3, 3>() = Eigen::AngleAxisd(candidates[k].heading, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+        pose.topRightCorner<3, 1>() = candidates[k].translation;
+        if (!start || nearPlacement(*start, pose))
+            starts.push_back(pose);
+    }
     if (starts.empty()) {
         pair.reason = "no common wall directions";
         return pair;
@@ -117,13 +146,8 @@ PairResult alignPair(const SurfaceIndex& first, const SurfaceIndex& secondIndex,
     };
     std::vector<Rough> roughs;
     const size_t stride = std::max<size_t>(1, second.points.size() / kRoughFitPoints);
-    for (size_t k = 0; k < starts.size() && k < kStartsRefined; ++k) {
-        if (starts[k].score < kStartScoreShare * starts.front().score)
-            break;
-        Eigen::Matrix4d start = Eigen::Matrix4d::Identity();
-        start.topLeftCorner<3, 3>() = Eigen::AngleAxisd(starts[k].heading, Eigen::Vector3d::UnitZ()).toRotationMatrix();
-        start.topRightCorner<3, 1>() = starts[k].translation;
-        const Eigen::Matrix4d pose = roughAlignment(first, second, start, sixDof);
+    for (const Eigen::Matrix4d& from : starts) {
+        const Eigen::Matrix4d pose = roughAlignment(first, second, from, sixDof);
         roughs.push_back({pose, measureFit(first, secondIndex, pose, stride)});
     }
     std::sort(roughs.begin(), roughs.end(), [](const Rough& a, const Rough& b) { return a.fit.score() > b.fit.score(); });

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace registration {
@@ -76,6 +77,9 @@ struct CampaignResult {
     std::vector<std::string> notes;       // said once for the whole campaign
     // Thinned points of the registered stations in the campaign frame, for the plan.
     std::vector<Eigen::Vector3f> planPoints;
+    // Every station's thinned points in its own levelled frame, in input order (refused ones too,
+    // so that a view can place them where a person puts them).
+    std::vector<std::vector<Eigen::Vector3f>> stationPoints;
     bool stopped = false;  // ended by Options::stopRequested: nothing above is decided
 };
 
@@ -84,6 +88,11 @@ struct Options {
     // Asked on the run's threads (so it must be safe there) between stations and between pairs;
     // true ends the run with stopped set.
     std::function<bool()> stopRequested;
+    // Where stations stand to begin with (levelled station -> one common frame), by name, as a
+    // person placed them on a plan: a pair of two such stations is refined from their relative
+    // heading and horizontal offset (the height from floors and ceilings) and the search's
+    // candidates near it, the GPS unasked. Stations not named here are searched as usual.
+    std::vector<std::pair<std::string, Eigen::Matrix4d>> startingPoses;
 };
 
 // Registers the stations: prepares each, measures the candidate pairs, solves the pose graph and

@@ -22,6 +22,9 @@ constexpr ValueOption kLayout{nullptr, "--layout"};
 constexpr ValueOption kPictures{nullptr, "--pictures"};
 constexpr ValueOption kJson{nullptr, "--json"};
 constexpr ValueOption kReference{nullptr, "--reference"};
+constexpr ValueOption kSpacing{nullptr, "--spacing"};
+// Thinner than the scans' own storage step, or wider than any site, is no spacing meant.
+constexpr double kLargestSpacing = 100;
 
 std::string parseFormats(const std::string& text, std::vector<CloudFormat>& formats)
 {
@@ -80,6 +83,12 @@ std::string applyValue(const ValueOption* option, const std::string& value, CliO
         if (value.empty())
             return "--reference needs a station name";
         o.reference = value;
+    } else if (option == &kSpacing) {
+        double spacing = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), spacing);
+        if (error != std::errc() || end != value.data() + value.size() || !(spacing > 0 && spacing <= kLargestSpacing))
+            return "--spacing needs a distance in metres above 0 and at most 100";
+        o.spacing = spacing;
     }
     return {};
 }
@@ -109,6 +118,7 @@ bool applySwitch(const std::string& argument, CliOptions& o)
         {"--list-inputs", [](CliOptions& c) { c.listInputs = true; }},
         {"--register", [](CliOptions& c) { c.registerStations = true; }},
         {"--register-only", [](CliOptions& c) { c.registerStations = c.registerOnly = true; }},
+        {"--merge", [](CliOptions& c) { c.merge = true; }},
         {"--info", [](CliOptions& c) { c.info = true; }},
         {"-h", [](CliOptions& c) { c.help = true; }},
         {"--help", [](CliOptions& c) { c.help = true; }},
@@ -127,7 +137,8 @@ bool applySwitch(const std::string& argument, CliOptions& o)
 
 CliParse parseCliArguments(const std::vector<std::string>& arguments)
 {
-    static const ValueOption* const valueOptions[] = {&kOutput, &kFormats, &kJobs, &kLayout, &kPictures, &kJson, &kReference};
+    static const ValueOption* const valueOptions[] = {&kOutput, &kFormats, &kJobs, &kLayout, &kPictures, &kJson, &kReference,
+                                                            &kSpacing};
     CliParse parse;
     CliOptions& o = parse.options;
     o.arguments = arguments;
@@ -190,6 +201,10 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments)
         parse.error = "no output folder given (-o DIR)";
     else if (!o.reference.empty() && !o.registerStations)
         parse.error = "--reference needs --register or --register-only";
+    else if (o.merge && (!o.registerStations || o.registerOnly))
+        parse.error = "--merge needs --register";
+    else if (o.spacing > 0 && !o.merge)
+        parse.error = "--spacing needs --merge";
     return parse;
 }
 
@@ -218,11 +233,17 @@ std::string cliUsage()
            "  -j, --jobs N            inputs converted at once (default: number of cores)\n"
            "      --json FILE         machine-readable report (- for standard output)\n"
            "      --register          align the stations into one campaign frame: DIR/registration.json\n"
-           "                          and DIR/registration.png, a summary table (the converted outputs\n"
-           "                          stay in each station's own frame for now)\n"
+           "                          and DIR/registration.png, a summary table, and every output of\n"
+           "                          the registered stations in that frame (PTX with the pose in its\n"
+           "                          header, E57 also joined in DIR/campaign.e57); a refused station\n"
+           "                          is not converted\n"
            "      --register-only     the registration's report and plan, nothing converted\n"
            "      --reference NAME    the station whose frame is the campaign's (default: the first\n"
            "                          registered one)\n"
+           "      --merge             with --register: one cloud per point format (DIR/campaign.las,\n"
+           "                          .laz, .xyz.txt and so on) instead of one per station\n"
+           "      --spacing M         with --merge: one point per cube of M metres, thinning the\n"
+           "                          doubled points of overlaps\n"
            "  -n, --dry-run           list what would be written, write nothing\n"
            "      --list-inputs       print the inputs found, one per line, and convert nothing\n"
            "      --info              print each station's facts (with --json as JSON) and\n"

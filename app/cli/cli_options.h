@@ -36,6 +36,8 @@ struct CliOptions {
     bool registerStations = false;
     bool registerOnly = false;
     std::string reference; // --reference NAME: the station whose frame is the campaign's
+    bool merge = false;    // --merge: one cloud per point format for the whole campaign
+    double spacing = 0;    // --spacing M: the merged clouds thinned to a point per cube of M metres
     bool info = false; // the stations' facts instead of a conversion
     bool help = false;
     bool version = false;

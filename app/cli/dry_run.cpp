@@ -3,37 +3,17 @@
 
 #include "app/driver/conversion_driver.h"
 #include "app/driver/file_types.h"
+#include "app/driver/output_formats.h"
 #include "app/driver/output_names.h"
+#include "app/driver/raw_header.h"
 #include "archive/archive_reader.h"
 #include "core/qls_file_stream.h"
+#include "platform/workers.h"
 
 #include <algorithm>
-#include <set>
+#include <optional>
 
 namespace {
-
-const char* cloudExtension(CloudFormat format)
-{
-    switch (format) {
-    case CloudFormat::Q4S:
-        return ".q4s";
-    case CloudFormat::XYZ:
-    case CloudFormat::XYZI:
-        return ".txt";
-    case CloudFormat::XYZRGB:
-    case CloudFormat::XYZIRGB:
-        return ".xyz";
-    case CloudFormat::LAS:
-        return ".las";
-    case CloudFormat::LAZ:
-        return ".laz";
-    case CloudFormat::E57:
-        return ".e57";
-    case CloudFormat::PTX:
-        break;
-    }
-    return ".ptx";
-}
 
 const char* pictureExtension(PictureChoice choice)
 {
@@ -42,7 +22,10 @@ const char* pictureExtension(PictureChoice choice)
 
 class Planner {
 public:
-    Planner(const std::string& folder, const CliOptions& options) : folder_(withTrailingDelimiter(folder)), options_(options) {}
+    Planner(const std::string& folder, const CliOptions& options, std::set<std::string>& taken)
+        : folder_(withTrailingDelimiter(folder)), options_(options), taken_(taken)
+    {
+    }
 
     void entry(const std::string& name)
     {
@@ -52,7 +35,7 @@ public:
             for (const bool library : {true, false})
                 for (const CloudFormat format : options_.formats)
                     if (isLibraryFormat(format) == library)
-                        add(changeFileExt(name, cloudExtension(format)));
+                        add(cloudOutputName(name, format, OutputNaming::Telling));
             break;
         case ftCameraImage:
             if (options_.pictures != PictureChoice::None)
@@ -60,7 +43,7 @@ public:
             break;
         case ftGrid:
             if (std::any_of(options_.formats.begin(), options_.formats.end(), isTextFormat))
-                add(changeFileExt(name, ".txt"));
+                add(cloudOutputName(name, kGridTextFormat, OutputNaming::Telling));
             break;
         case ftCalibration:
         case ftScanNotes:
@@ -73,49 +56,63 @@ public:
         }
     }
 
+    // The scan gives a GPS line when the library's export reads its position.
+    void scan(QLSStream* source)
+    {
+        if (options_.ignoreGps || std::none_of(options_.formats.begin(), options_.formats.end(), isLibraryFormat))
+            return;
+        platform::Workers workers(1);
+        const std::optional<__QLSRawFileDescriptor> descriptor = readRawDescriptor(workers, source);
+        gpsLine = gpsLine || (descriptor && recordsGpsPosition(*descriptor));
+    }
+
     std::vector<std::string> outputs;
+    bool gpsLine = false;
 
 private:
-    // Names taken earlier in the run are numbered, as the driver numbers them.
     void add(const std::string& name)
     {
         std::string path = folder_ + name;
         const std::string wanted = path;
-        for (int number = 2; !taken_.insert(path).second; ++number) {
-            const std::string stem = changeFileExt(wanted, "");
-            path = stem + " (" + std::to_string(number) + ")" + wanted.substr(stem.size());
-        }
+        for (int number = 2; !taken_.insert(path).second; ++number)
+            path = numberedName(wanted, number);
         outputs.push_back(path);
     }
 
     std::string folder_;
     const CliOptions& options_;
-    std::set<std::string> taken_;
+    std::set<std::string>& taken_;
 };
 
 } // namespace
 
-std::vector<std::string> plannedOutputs(const std::string& input, const std::string& outputFolder,
-                                        const CliOptions& options, std::string& error)
+OutputPlan OutputPlanner::plan(const std::string& input, const std::string& outputFolder)
 {
-    Planner planner(outputFolder, options);
+    Planner planner(outputFolder, options_, taken_);
     const std::string name = fileNameOf(input);
     if (getFileTypeFromName(name) != ftArchive) {
         planner.entry(name);
-        return planner.outputs;
+        if (getFileTypeFromName(name) == ftRawScan) {
+            QLSFileStream file;
+            if (file.Open(input.c_str(), kSourceOpenMode) == 0)
+                planner.scan(&file);
+        }
+        return {planner.outputs, planner.gpsLine, {}};
     }
     QLSFileStream file;
-    if (file.Open(input.c_str(), kSourceOpenMode) != 0) {
-        error = "the archive cannot be opened";
-        return {};
-    }
+    if (file.Open(input.c_str(), kSourceOpenMode) != 0)
+        return {{}, false, "the archive cannot be opened"};
     QLSArchiveFileReader archive(&file);
-    if (archive.Read() != 0) {
-        error = "not a readable archive";
-        return {};
+    if (archive.Read() != 0)
+        return {{}, false, "not a readable archive"};
+    for (int i = 0; i < archive.GetFileCount(); ++i) {
+        const char* entry = archive.GetFileName(i);
+        if (entry == nullptr)
+            continue;
+        planner.entry(fileNameOf(entry));
+        if (getFileTypeFromName(entry) == ftRawScan)
+            if (QLSStream* stream = archive.GetStream(i))
+                planner.scan(stream);
     }
-    for (int i = 0; i < archive.GetFileCount(); ++i)
-        if (const char* entry = archive.GetFileName(i))
-            planner.entry(fileNameOf(entry));
-    return planner.outputs;
+    return {planner.outputs, planner.gpsLine, {}};
 }

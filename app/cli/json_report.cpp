@@ -53,22 +53,57 @@ std::string stringsArray(const std::vector<std::string>& strings)
     return text + "]";
 }
 
+std::string pathsArray(const std::vector<std::string>& paths, const std::string& indent)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < paths.size(); ++i)
+        text += (i == 0 ? "\n" : ",\n") + indent + "  {\"path\": " + jsonString(paths[i]) + "}";
+    return text + (paths.empty() ? "]" : "\n" + indent + "]");
+}
+
+std::string header(const CliOptions& options)
+{
+    std::vector<std::string> formats;
+    for (const CloudFormat format : options.formats)
+        formats.push_back(cloudFormatInfo(format).keyword);
+    std::string text = "  \"program\": \"qrlconvert\",\n";
+    text += "  \"version\": " + jsonString(kQrlVersion) + ",\n";
+    text += "  \"output_folder\": " + jsonString(options.outputFolder) + ",\n";
+    return text + "  \"formats\": " + stringsArray(formats) + ",\n";
+}
+
 } // namespace
+
+std::string dryRunReport(const PlanSummary& plan)
+{
+    std::string text = "{\n" + header(plan.options);
+    text += "  \"dry_run\": true,\n";
+    text += "  \"input_errors\": " + errorsArray(plan.inputErrors, "  ") + ",\n";
+    text += "  \"outputs\": " + pathsArray(plan.runOutputs, "  ") + ",\n";
+    text += "  \"inputs\": [";
+    for (size_t i = 0; i < plan.inputs.size(); ++i) {
+        const InputResult& input = plan.inputs[i];
+        std::vector<std::string> paths;
+        for (const OutputRecord& output : input.outputs)
+            paths.push_back(output.path);
+        text += i == 0 ? "\n" : ",\n";
+        text += "    {\n";
+        text += "      \"input\": " + jsonString(input.input) + ",\n";
+        text += "      \"output_folder\": " + jsonString(input.outputFolder) + ",\n";
+        text += "      \"outputs\": " + pathsArray(paths, "      ") + ",\n";
+        text += "      \"errors\": " + errorsArray(input.errors, "      ") + "\n";
+        text += "    }";
+    }
+    text += plan.inputs.empty() ? "]\n" : "\n  ]\n";
+    return text + "}\n";
+}
 
 std::string jsonReport(const RunSummary& summary)
 {
     size_t failed = 0;
     for (const InputResult& result : summary.results)
         failed += result.failed() ? 1 : 0;
-    std::vector<std::string> formats;
-    for (const CloudFormat format : summary.options.formats)
-        formats.push_back(cloudFormatInfo(format).keyword);
-
-    std::string text = "{\n";
-    text += "  \"program\": \"qrlconvert\",\n";
-    text += "  \"version\": " + jsonString(kQrlVersion) + ",\n";
-    text += "  \"output_folder\": " + jsonString(summary.options.outputFolder) + ",\n";
-    text += "  \"formats\": " + stringsArray(formats) + ",\n";
+    std::string text = "{\n" + header(summary.options);
     text += "  \"jobs\": " + std::to_string(summary.jobs) + ",\n";
     text += "  \"seconds\": " + number(summary.seconds) + ",\n";
     text += "  \"converted\": " + std::to_string(summary.results.size() - failed) + ",\n";

@@ -20,6 +20,17 @@ struct RunSummary {
 };
 
 std::string jsonReport(const RunSummary& summary);
+
+// A dry run's inputs: outputs are paths only, no sizes; errors say why an input gives none.
+struct PlanSummary {
+    const CliOptions& options;
+    const std::vector<InputResult>& inputs;
+    const std::vector<ErrorRecord>& inputErrors;
+    std::vector<std::string> runOutputs; // a flat GPS file
+};
+
+// The plan in the report's shape, with "dry_run": true and each output as {"path": ...}.
+std::string dryRunReport(const PlanSummary& plan);
 // Writes the report to target ("-": standard output), a file under a temporary name until it is
 // complete. 0, or the errno of the first failure.
 int writeJsonReport(const std::string& target, const std::string& report);

@@ -14,6 +14,7 @@
 #include "platform/worker_process.h"
 #include "platform/utf8_path.h"
 
+#include <charconv>
 #include <filesystem>
 
 namespace {
@@ -89,6 +90,7 @@ ConverterOptions converterOptionsFor(const CliOptions& options)
 {
     ConverterOptions converter;
     converter.preview = false;
+    converter.naming = OutputNaming::Telling;
     // The first format leads unless it is a text list.
     selectCloudFormat(converter, options.formats.front());
     selectCloudFormats(converter, options.formats);
@@ -125,6 +127,7 @@ bool convertStation(const StationJob& job, const CliOptions& options, int eventF
     }
     lists.selectMain(0, false);
     state.options = converterOptionsFor(options);
+    state.options.campaignPose = job.campaignPose;
     std::vector<std::string> entries;
     for (const ListItem& item : lists.contentsList().items())
         entries.push_back(item.text);
@@ -151,23 +154,56 @@ bool convertStation(const StationJob& job, const CliOptions& options, int eventF
 std::vector<std::string> stationWorkerArguments(const StationJob& job, const CliOptions& options)
 {
     std::vector<std::string> arguments{kStationWorkerArgument, "{report}", job.input, job.outputFolder,
-                                       job.nameClaims};
+                                       job.nameClaims, campaignPoseArgument(job.campaignPose)};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     return arguments;
 }
 
 int runStationWorker(const std::vector<std::string>& arguments)
 {
-    constexpr size_t runArguments = 5;
+    constexpr size_t runArguments = 6;
     if (arguments.size() < runArguments || arguments[0] != kStationWorkerArgument)
         return 2;
     const int reportFile = platform::openReportArgument(arguments[1]);
     const CliParse parse = parseCliArguments({arguments.begin() + runArguments, arguments.end()});
-    if (reportFile < 0 || !parse.error.empty())
+    const std::optional<std::array<double, 16>> pose = parseCampaignPoseArgument(arguments[5]);
+    if (reportFile < 0 || !parse.error.empty() || (!arguments[5].empty() && !pose))
         return 2;
     watchInterruptions();
-    const StationJob job{arguments[2], arguments[3], arguments[4]};
+    const StationJob job{arguments[2], arguments[3], arguments[4], pose};
     const bool completed = convertStation(job, parse.options, reportFile);
     platform::closeFile(reportFile);
     return completed ? 0 : interruptedExitStatus(interruptionSignal());
+}
+
+std::string campaignPoseArgument(const std::optional<std::array<double, 16>>& pose)
+{
+    std::string text;
+    if (!pose)
+        return text;
+    for (const double value : *pose) {
+        if (!text.empty())
+            text += ',';
+        char number[32];
+        // The shortest text that reads back as the same double.
+        const std::to_chars_result end = std::to_chars(number, number + sizeof(number), value);
+        text.append(number, end.ptr);
+    }
+    return text;
+}
+
+std::optional<std::array<double, 16>> parseCampaignPoseArgument(const std::string& text)
+{
+    std::array<double, 16> pose;
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    for (size_t i = 0; i < pose.size(); ++i) {
+        if (i > 0 && (at == end || *at++ != ','))
+            return std::nullopt;
+        const std::from_chars_result read = std::from_chars(at, end, pose[i]);
+        if (read.ec != std::errc())
+            return std::nullopt;
+        at = read.ptr;
+    }
+    return at == end ? std::optional(pose) : std::nullopt;
 }

@@ -101,7 +101,7 @@ std::string readStation(platform::Workers& workers, const std::string& input, co
 // The stations the request names, read in turn; false when the observer stopped the run.
 bool readStations(platform::Workers& workers, const CampaignRegistrationRequest& request,
                   const CampaignRegistrationObserver& observer, std::vector<registration::LevelledGrid>& stations,
-                  std::vector<LeftOutStation>& leftOut)
+                  std::vector<std::string>& stationArchives, std::vector<LeftOutStation>& leftOut)
 {
     const std::string folder = makePrivateTempFolder();
     if (folder.empty()) {
@@ -129,6 +129,7 @@ bool readStations(platform::Workers& workers, const CampaignRegistrationRequest&
         if (request.ignoreGps)
             grid.gps.reset();
         stations.push_back(std::move(grid));
+        stationArchives.push_back(archive);
     }
     std::error_code ignored;
     std::filesystem::remove_all(platform::utf8Path(folder), ignored);
@@ -153,7 +154,7 @@ CampaignRegistrationRun runCampaignRegistration(platform::Workers& workers, cons
 {
     CampaignRegistrationRun run;
     std::vector<registration::LevelledGrid> stations;
-    if (!readStations(workers, request, observer, stations, run.leftOut)) {
+    if (!readStations(workers, request, observer, stations, run.stationArchives, run.leftOut)) {
         run.stopped = true;
         return run;
     }
@@ -162,6 +163,7 @@ CampaignRegistrationRun runCampaignRegistration(platform::Workers& workers, cons
     std::mutex observing;
     registration::Options options;
     options.reference = request.reference;
+    options.startingPoses = request.startingPoses;
     if (observer) {
         options.stopRequested = [&] {
             const std::lock_guard<std::mutex> lock(observing);
@@ -176,7 +178,7 @@ CampaignRegistrationRun runCampaignRegistration(platform::Workers& workers, cons
     }
 
     const std::string base = request.outputFolder + "/";
-    const std::string report = registrationJson(run.result);
+    const std::string report = registrationJson(run.result, run.leftOut);
     if (const int error = platform::writeWholeFile(base + kRegistrationReportName, report.data(), report.size());
         error != 0)
         run.writeErrors.push_back("cannot write " + base + kRegistrationReportName + ": " + std::strerror(error));

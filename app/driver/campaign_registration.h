@@ -3,6 +3,7 @@
 // and the plan written into the output folder. qrlconvert --register and the window both run it.
 #pragma once
 
+#include "app/driver/registration_report.h"
 #include "platform/workers.h"
 #include "registration/registration.h"
 
@@ -20,6 +21,8 @@ struct CampaignRegistrationRequest {
     std::string reference;              // the campaign frame's station; empty: the first registered
     bool ignoreTilt = false;            // as if no station had tilt data: 6 degrees of freedom
     bool ignoreGps = false;
+    // Stations placed by hand (levelled station -> one common frame), by name: see registration::Options.
+    std::vector<std::pair<std::string, Eigen::Matrix4d>> startingPoses{};
 };
 
 // Where the run is: reading station `station` (0-based) of `stations`, `permille` through its
@@ -37,13 +40,9 @@ struct CampaignRegistrationProgress {
 // writing, and on the run's threads (one at a time) while registering.
 using CampaignRegistrationObserver = std::function<bool(const CampaignRegistrationProgress& progress)>;
 
-struct LeftOutStation {
-    std::string archive;
-    std::string reason;
-};
-
 struct CampaignRegistrationRun {
     registration::CampaignResult result;  // the stations read, in the request's order
+    std::vector<std::string> stationArchives;  // the archive each of result.stations was read from
     std::vector<LeftOutStation> leftOut;  // archives that could not be read, with why
     std::vector<std::string> writeErrors; // outputs that could not be written, with why
     bool stopped = false;                 // the observer asked to stop: nothing was written

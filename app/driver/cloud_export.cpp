@@ -79,7 +79,7 @@ HRESULT exportStructured(IQrlPointCloud& cloud, const std::function<HRESULT(IQrl
 CloudExport::CloudExport(ConversionDriver& driver) : driver_(driver), state_(driver.state()), private_{{}, true} {}
 
 bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::string& outputFolder,
-                                    const std::string& gridOutput)
+                                    const std::string& gridOutput, bool scanOnDisk)
 {
     const std::string folder = makePrivateTempFolder();
     if (folder.empty()) {
@@ -92,8 +92,13 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
     // folder never needs room for the outputs.
     int stagingError = 0;
     staging_ = makeStagingFolder(outputFolder, stagingError);
-    exportScanAndPictures(sourceName);
-    calibrated_ = exportCalibrationFiles();
+    if (scanOnDisk) {
+        exportScanFile(sourceName);
+        calibrated_ = false;
+    } else {
+        exportScanAndPictures(sourceName);
+        calibrated_ = exportCalibrationFiles();
+    }
 
     ProgressState& progress = driver_.progress();
     progress.progressStart(true, "Cloud to LAS...");
@@ -161,6 +166,14 @@ CloudExport::Failure CloudExport::runLibrary(IQrlPointCloud& cloud, const std::s
     if (result != S_OK)
         return result == QRLNUBO_ABORTED ? Failure() : resultFailure("opening the grid", result);
 
+    if (const auto& pose = state_.options.campaignPose) {
+        result = exportStructured(cloud, [&](IQrlStructuredExport& structured) {
+            return structured.SetCampaignPose(pose->data());
+        });
+        if (result != S_OK)
+            return resultFailure("placing the station in the campaign frame", result);
+    }
+
     if (!state_.options.ignoreGPS && state_.gpsLines) {
         double latitude = 0, longitude = 0, altitude = 0;
         if (cloud.GetGPSCoordinates(&latitude, &longitude, &altitude) != 0)
@@ -208,13 +221,13 @@ CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudForma
             return structured.ExportPointCloudFile_Normal_AsE57(&e57);
         });
         libraryOutput = staging_ + changeFileExt(name, ".e57");
-        finalOutput = output + changeFileExt(name, ".e57");
+        finalOutput = output + cloudOutputName(name, format, state_.options.naming);
     } else if (format == CloudFormat::LAS) {
         announce("Saving cloud data to LAS...");
         const QrlPointCloudToLASParams las{1, 0, applyTilt, staging.c_str(), &range};
         result = cloud.ExportPointCloudFile_Normal_AsLAS(&las);
         libraryOutput = staging_ + changeFileExt(name, ".las");
-        finalOutput = output + changeFileExt(name, ".las");
+        finalOutput = output + cloudOutputName(name, format, state_.options.naming);
     } else if (format == CloudFormat::LAZ) {
         announce("Saving cloud data to LAZ...");
         const QrlPointCloudToLASParams laz{1, 0, applyTilt, staging.c_str(), &range};
@@ -222,7 +235,7 @@ CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudForma
             return structured.ExportPointCloudFile_Normal_AsLAZ(&laz);
         });
         libraryOutput = staging_ + changeFileExt(name, ".laz");
-        finalOutput = output + changeFileExt(name, ".laz");
+        finalOutput = output + cloudOutputName(name, format, state_.options.naming);
     } else {
         announce(format == CloudFormat::PTX ? "Saving cloud data to PTX..." : "Saving cloud data to XYZ and RGB...");
         const int32_t textFormat = format == CloudFormat::PTX       ? kPtxFormat
@@ -230,7 +243,7 @@ CloudExport::Failure CloudExport::exportFormat(IQrlPointCloud& cloud, CloudForma
                                                                     : kXyzRgbFormat;
         result = cloud.ExportPointCloudFile_Normal_AsXYZ(textFormat, applyTilt, staging.c_str(), &range);
         libraryOutput = staging_ + changeFileExt(name, ".xyz");
-        finalOutput = output + changeFileExt(name, format == CloudFormat::PTX ? ".ptx" : ".xyz");
+        finalOutput = output + cloudOutputName(name, format, state_.options.naming);
     }
     if (qrlNuboIsWriteFailure(result))
         return writeFailure(finalOutput, qrlNuboWriteError(result), result);
@@ -280,6 +293,14 @@ void CloudExport::exportScanAndPictures(const std::string& sourceName)
             exportEntries(item.text);
         }
     }
+}
+
+void CloudExport::exportScanFile(const std::string& path)
+{
+    const std::string name = fileNameOf(path);
+    exportedPictures_.push_back(stationKeyOf(name));
+    std::vector<ListItem> scan{ListItem{name, path.substr(0, path.size() - name.size()), ftRawScan}};
+    driver_.ConvertListItems(&scan, nullptr, private_);
 }
 
 bool CloudExport::exportCalibrationFiles()

@@ -16,9 +16,10 @@ public:
     explicit CloudExport(ConversionDriver& driver);
 
     // Every library format of the options from one export and one colouring. With a
-    // gridOutput, the exported grid is put there too; true when it was.
+    // gridOutput, the exported grid is put there too; true when it was. A scan on disk (not an
+    // archive entry) is exported from its file, without pictures.
     bool ConvertCloudToLAS(const std::string& sourceName, const std::string& outputFolder,
-                           const std::string& gridOutput = std::string());
+                           const std::string& gridOutput = std::string(), bool scanOnDisk = false);
 
     // The library's progress callback; context is the ProgressState.
     static int32_t ProgressCB(int32_t value, void* context);
@@ -33,6 +34,8 @@ private:
     // The scan and every picture of its station (contents items naming the station) into the
     // private folder.
     void exportScanAndPictures(const std::string& sourceName);
+    // A raw scan file on disk into the private folder.
+    void exportScanFile(const std::string& path);
     // The archive's calibration files; true when any was exported.
     bool exportCalibrationFiles();
     // The contents items of that name, converted into the private folder.

@@ -8,6 +8,7 @@
 #include "app/driver/jpeg_stream.h"
 #include "app/driver/option_handlers.h"
 #include "app/driver/output_names.h"
+#include "app/driver/raw_header.h"
 #include "app/driver/raw_progress_observer.h"
 #include "camera/camera_codes.h"
 #include "camera/camera_raw_to_jpeg.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -53,6 +53,28 @@ std::optional<RawLevelling> scanLevelling(platform::Workers& workers, QLSStream*
     return levelled ? std::optional<RawLevelling>(levelling) : std::nullopt;
 }
 
+// How the X,Y,Z(,I) lists turn their points: levelled on request, and in a campaign's frame
+// levelled (unless the tilt is ignored) and then moved by the station's pose.
+std::optional<RawLevelling> textListLevelling(platform::Workers& workers, QLSStream* source,
+                                              const ConverterOptions& options)
+{
+    const bool level = options.levelTextLists || (options.campaignPose && !options.ignoreTilt);
+    std::optional<RawLevelling> levelling = level ? scanLevelling(workers, source) : std::nullopt;
+    if (!options.campaignPose)
+        return levelling;
+    const std::array<double, 16>& pose = *options.campaignPose;
+    RawLevelling placed;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            placed.m[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                placed.m[i][j] += pose[size_t(4 * i + k)] * (levelling ? levelling->m[k][j] : double(k == j));
+        }
+    }
+    placed.shift = {pose[3], pose[7], pose[11]};
+    return placed;
+}
+
 // Opens answer the system's error code negated; its text says more than the number, which the
 // failure's codes carry for the verbose listing and the report.
 std::string openFailureText(const std::string& what, int code)
@@ -66,39 +88,11 @@ FailureCodes conversionCodes(int64_t code) { return FailureCodes{false, code, 0}
 // The codes of an open that answered the system's error code negated.
 FailureCodes openCodes(int code) { return FailureCodes{false, code, code < -1 ? -code : 0}; }
 
-// A header-only read leaves the file's pulse-width function installed; without this the next
-// scan without a function of its own would be converted with it.
-class PulseWidthFunctionKeeper {
-public:
-    PulseWidthFunctionKeeper() { inForce_ = psPulseWidthGetParameters(order_, coefficients_); }
-    ~PulseWidthFunctionKeeper()
-    {
-        if (inForce_)
-            psPulseWidthSetParameters(order_, coefficients_);
-        else
-            psPulseWidthResetParameters();
-    }
-    PulseWidthFunctionKeeper(const PulseWidthFunctionKeeper&) = delete;
-    PulseWidthFunctionKeeper& operator=(const PulseWidthFunctionKeeper&) = delete;
-
-private:
-    int order_ = 0;
-    double coefficients_[kRawPulseWidthCoefficientCount] = {
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::quiet_NaN()};
-    bool inForce_ = false;
-};
-
+// The scanner's serial number from the scan's header; empty when the header cannot be read.
 std::string scannerSerial(platform::Workers& workers, QLSStream* source)
 {
-    PulseWidthFunctionKeeper keeper;
-    source->SetPosition(0);
-    QLSRawFileReader header(workers, source);
-    header.Read(true);
-    __QLSRawFileDescriptor descriptor{};
-    header.GetDescriptor(descriptor);
-    return rawSerialNumber(descriptor);
+    const std::optional<__QLSRawFileDescriptor> descriptor = readRawDescriptor(workers, source);
+    return descriptor ? rawSerialNumber(*descriptor) : std::string();
 }
 
 } // namespace
@@ -291,12 +285,8 @@ bool ConversionDriver::beginItem(const Item& item)
 void ConversionDriver::takeOutputName(std::string& outputPath)
 {
     const std::string wanted = outputPath;
-    for (int number = 2; !takenThisRun_.insert(outputPath).second || !state_.nameClaims.claim(outputPath); ++number) {
-        const size_t nameStart = wanted.find_last_of('/') + 1;
-        const size_t dot = wanted.find_last_of('.');
-        const size_t stemEnd = dot == std::string::npos || dot < nameStart ? wanted.size() : dot;
-        outputPath = wanted.substr(0, stemEnd) + " (" + std::to_string(number) + ")" + wanted.substr(stemEnd);
-    }
+    for (int number = 2; !takenThisRun_.insert(outputPath).second || !state_.nameClaims.claim(outputPath); ++number)
+        outputPath = numberedName(wanted, number);
 }
 
 bool ConversionDriver::mayWrite(std::string& outputPath)
@@ -345,8 +335,8 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
         if (!gridMayBeReplaced && state_.overwriteDecision != OverwriteForRun::KeepAll)
             return Outcome::Next;
         gridWanted = gridWanted && gridMayBeReplaced;
-        const bool gridKept = CloudExport(*this).ConvertCloudToLAS(item.sourceName, target.folder,
-                                                                    gridWanted ? gridPath : std::string());
+        const bool gridKept = CloudExport(*this).ConvertCloudToLAS(
+            item.sourceName, target.folder, gridWanted ? gridPath : std::string(), item.onDisk());
         if (gridWanted && !gridKept && !state_.stopRequested)
             writeRawScan(item, target, gridPath, CloudFormat::Q4S);
         gridWanted = false;
@@ -356,7 +346,7 @@ ConversionDriver::Outcome ConversionDriver::convertRawScan(const Item& item, con
             break;
         if (isLibraryFormat(format) || (format == CloudFormat::Q4S && !gridWanted))
             continue;
-        std::string outputPath = folder + changeFileExt(name, isTextFormat(format) ? ".txt" : ".q4s");
+        std::string outputPath = folder + cloudOutputName(name, format, state_.options.naming);
         if (!mayWrite(outputPath))
             return runEnded_ ? Outcome::EndRun : Outcome::Next;
         writeRawScan(item, target, outputPath, format);
@@ -430,8 +420,7 @@ void ConversionDriver::writeRawScan(const Item& item, const OutputTarget& target
     std::string readFailure;
     const unsigned flags = rawScanFlags(format);
     if (isTextFormat(format)) {
-        const std::optional<RawLevelling> levelling =
-            state_.options.levelTextLists ? scanLevelling(workers_, source) : std::optional<RawLevelling>();
+        const std::optional<RawLevelling> levelling = textListLevelling(workers_, source, state_.options);
         QLSRawFileReaderObserver_ observer(progress_);
         result = convertRawFileToAscFile(workers_, source, &output, flags, kConversionGamma, &observer, verticalAngleCorrection,
                                          &pulseWidthOverride, levelling ? &*levelling : nullptr);
@@ -556,7 +545,8 @@ ConversionDriver::Outcome ConversionDriver::convertGrid(const Item& item, const 
     const std::vector<CloudFormat> formats = requestedCloudFormats(state_.options);
     if (std::none_of(formats.begin(), formats.end(), isTextFormat))
         return Outcome::Next;
-    std::string outputPath = withTrailingDelimiter(target.folder) + changeFileExt(fileNameOf(item.sourceName), ".txt");
+    std::string outputPath =
+        withTrailingDelimiter(target.folder) + cloudOutputName(item.sourceName, kGridTextFormat, state_.options.naming);
     if (!mayWrite(outputPath))
         return runEnded_ ? Outcome::EndRun : Outcome::Next;
     QLSFileStream file;

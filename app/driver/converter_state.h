@@ -4,6 +4,7 @@
 #include "app/driver/output_formats.h"
 #include "app/driver/output_name_claims.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,11 @@ struct ConverterOptions {
     std::vector<CloudFormat> moreCloudFormats;
     bool writePictures = true;      // camera images are developed into the output folder
     bool backupReplacedOutputs = true; // a library output replacing a file keeps it as ".bak"
+    OutputNaming naming = OutputNaming::Classic;
     bool levelTextLists = false;    // the X,Y,Z(,I) lists levelled by the scan's tilt as the library's outputs
+    // Every point output placed in a campaign's frame: a row-major 4 x 4 rigid motion taking the
+    // station's levelled points there (the unlevelled ones with ignoreTilt), as registered.
+    std::optional<std::array<double, 16>> campaignPose = std::nullopt;
 };
 
 struct ConverterState {

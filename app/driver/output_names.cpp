@@ -25,4 +25,10 @@ std::string changeFileExt(std::string_view path, std::string_view extension)
     return result;
 }
 
+std::string numberedName(std::string_view path, int number)
+{
+    const std::string stem = changeFileExt(path, "");
+    return stem + " (" + std::to_string(number) + ")" + std::string(path.substr(stem.size()));
+}
+
 std::string stationKeyOf(std::string_view name) { return std::string(name.substr(0, name.find('.'))); }

@@ -12,5 +12,8 @@ std::string withTrailingDelimiter(std::string_view folder);
 std::string fileNameOf(std::string_view path);
 // The extension of the file name part (from its last ".") replaced, or added when it has none.
 std::string changeFileExt(std::string_view path, std::string_view extension);
+// The path with " (number)" before its extension: the name of a later output that wanted a name
+// the run had already given.
+std::string numberedName(std::string_view path, int number);
 // The name up to, not including, its first "."; the whole name when it has none.
 std::string stationKeyOf(std::string_view name);

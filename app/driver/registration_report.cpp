@@ -36,7 +36,7 @@ bool registered(const registration::StationResult& s) { return s.status == regis
 
 } // namespace
 
-std::string registrationJson(const registration::CampaignResult& result)
+std::string registrationJson(const registration::CampaignResult& result, const std::vector<LeftOutStation>& leftOut)
 {
     std::string json = "{\n  \"stations\": [";
     for (size_t i = 0; i < result.stations.size(); ++i) {
@@ -69,5 +69,9 @@ std::string registrationJson(const registration::CampaignResult& result)
             ",\n  \"notes\": [";
     for (size_t i = 0; i < result.notes.size(); ++i)
         json += (i ? ", " : "") + jsonString(result.notes[i]);
-    return json + "]\n}\n";
+    json += "],\n  \"left_out\": [";
+    for (size_t i = 0; i < leftOut.size(); ++i)
+        json += std::string(i ? "," : "") + "\n    {\"archive\": " + jsonString(leftOut[i].archive) +
+                ", \"reason\": " + jsonString(leftOut[i].reason) + "}";
+    return json + (leftOut.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

@@ -1,7 +1,8 @@
 // The points of the campaign's 3D view: every placed station that is shown, its points taken into
-// the campaign frame by its pose and drawn in the station's own colour.
+// the campaign frame by its pose, in their colours from the pictures or in the station's own.
 #pragma once
 
+#include "app/driver/campaign_clouds.h"
 #include "app/driver/station_view.h"
 #include "registration/registration.h"
 
@@ -9,14 +10,20 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // A colour for each station, told apart from its neighbours in the list.
 std::array<uint8_t, 3> stationColour(int station);
 
-// stationPoints: each station's points in its levelled frame, in the order of campaign.stations;
-// shown: which stations are drawn (a station not placed never is). A point's cell holds its
-// station's index.
+// clouds: each station's points in its levelled frame, in the order of campaign.stations;
+// shown: which stations are drawn (a station not placed never is); byStation: every point in its
+// station's colour, else a coloured cloud keeps its colours; below: only points lower than this
+// height of the campaign frame, so that ceilings do not hide the rooms seen from above. A point's
+// cell holds its station's index.
 std::vector<StationPoint> campaignViewPoints(const registration::CampaignResult& campaign,
-                                             const std::vector<std::vector<Eigen::Vector3f>>& stationPoints,
-                                             const std::vector<bool>& shown);
+                                             const std::vector<CampaignStationCloud>& clouds,
+                                             const std::vector<bool>& shown, bool byStation,
+                                             float below = std::numeric_limits<float>::infinity());
+// Just above the highest registered station's scanner: the ceilings cut off, the walls kept.
+float ceilingCut(const registration::CampaignResult& campaign);

@@ -15,7 +15,12 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <Eigen/Core>
+
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -29,6 +34,8 @@ class QStackedWidget;
 class QTabWidget;
 class QToolButton;
 class CampaignPanel;
+struct CampaignRegistrationRequest;
+struct CampaignRegistrationRun;
 class ImageView;
 class QLSStream;
 class SplitterBar;
@@ -56,6 +63,8 @@ public:
 
     // Files chosen or given from outside, as the add button adds them: the last one selected.
     void addFiles(const QStringList& paths);
+    // The Campaign tab's Register into that folder without asking for one.
+    void registerCampaignInto(const std::string& folder);
     QString BrowseFolder(const QString& initialFolder);
 
     // Previews of files on disk; a file that cannot be opened shows nothing.
@@ -124,6 +133,14 @@ private:
     void stationMaybeChanged();
     // The Campaign tab's Register button: the main list's archives registered into a folder asked for.
     void registerCampaign();
+    // Its Register again button: the same from where the stations stand on the plan, a refused one
+    // placed by hand among them, into the same folder with the same reference station.
+    void registerCampaignAgain();
+    // into: the output folder, asked for when empty.
+    void registerStations(const std::string& into, const std::string& reference = {},
+                          const std::vector<std::pair<std::string, Eigen::Matrix4d>>& startingPoses = {});
+    // The driver's registration run on a thread beside the window's, with progress and stop.
+    CampaignRegistrationRun runRegistrationBeside(const CampaignRegistrationRequest& request);
     // Small pictures of the contents list's camera images, developed in the background.
     void startThumbnails();
 

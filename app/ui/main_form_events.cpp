@@ -77,6 +77,7 @@ void TMainForm::connectHandlers()
     connect(cbPreview_, &QCheckBox::toggled, this, &TMainForm::cbPreviewChange);
     connect(btnColorParamsOverride_, &QPushButton::clicked, this, &TMainForm::btnColorParamsOverrideClick);
     connect(pCampaign_, &CampaignPanel::registerRequested, this, &TMainForm::registerCampaign);
+    connect(pCampaign_, &CampaignPanel::registerAgainRequested, this, &TMainForm::registerCampaignAgain);
 
     // A shortcut, so that a focused button or list does not take the space for itself first.
     auto* toolsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), this);

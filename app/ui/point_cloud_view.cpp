@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QOpenGLContext>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QtMath>
 
@@ -75,8 +76,26 @@ std::vector<Vertex> scannerMarker()
 
 } // namespace
 
+// The labels drawn on a transparent widget over the view: a painter on the OpenGL widget itself
+// would not reach every way the window is shown and grabbed.
+class LabelOverlay : public QWidget {
+public:
+    explicit LabelOverlay(PointCloudView* view) : QWidget(view), view_(view)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { view_->drawLabels(); }
+
+private:
+    PointCloudView* view_;
+};
+
 PointCloudView::PointCloudView(QWidget* parent) : QOpenGLWidget(parent)
 {
+    labelOverlay_ = new LabelOverlay(this);
     setMinimumSize(120, 90);
     setFocusPolicy(Qt::StrongFocus);
     resetView();
@@ -149,6 +168,70 @@ void PointCloudView::resetView()
     distance_ = radius_ * 0.3f;
     target_ = QVector3D();
     update();
+}
+
+void PointCloudView::viewWhole()
+{
+    if (points_.empty())
+        return resetView();
+    // The box of all but the farthest few points: rays out through a doorway reach far and thin.
+    float low[3], high[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<float> values;
+        values.reserve(points_.size());
+        for (const StationPoint& p : points_)
+            values.push_back(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+        const auto at = [&values](double share) {
+            const auto nth = values.begin() + std::ptrdiff_t(share * double(values.size() - 1));
+            std::nth_element(values.begin(), nth, values.end());
+            return *nth;
+        };
+        low[axis] = at(0.02);
+        high[axis] = at(0.98);
+    }
+    const QVector3D lowCorner(low[0], low[1], low[2]), highCorner(high[0], high[1], high[2]);
+    yaw_ = -30.0f;
+    pitch_ = 45.0f;
+    target_ = (lowCorner + highCorner) / 2;
+    // The sphere round the box just inside the field of view (45 degrees high).
+    distance_ = std::max((highCorner - lowCorner).length() / 2, 1.0f) / std::sin(qDegreesToRadians(22.5f));
+    update();
+}
+
+void PointCloudView::setLabels(std::vector<ViewLabel> labels)
+{
+    labels_ = std::move(labels);
+    update();
+}
+
+std::optional<QPointF> PointCloudView::project(const QVector3D& point) const
+{
+    const QVector4D clip = viewProjection() * QVector4D(point, 1.0f);
+    if (clip.w() <= 0)
+        return std::nullopt;
+    return QPointF((clip.x() / clip.w() + 1) / 2 * width(), (1 - clip.y() / clip.w()) / 2 * height());
+}
+
+void PointCloudView::drawLabels()
+{
+    QPainter painter(labelOverlay_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    for (const ViewLabel& label : labels_) {
+        const std::optional<QPointF> at = project(label.position);
+        if (!at)
+            continue;
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(label.colour);
+        painter.drawEllipse(*at, 6.0, 6.0);
+        // White on a dark box, readable over any colour of the points.
+        const QRectF box = painter.fontMetrics().boundingRect(label.text).toRectF().translated(*at + QPointF(11, -8));
+        painter.fillRect(box.adjusted(-3, -1, 3, 1), QColor(0, 0, 0, 170));
+        painter.setPen(Qt::white);
+        painter.drawText(*at + QPointF(11, -8), label.text);
+    }
 }
 
 void PointCloudView::orbit(float yawDegrees, float pitchDegrees)
@@ -224,7 +307,7 @@ void PointCloudView::upload()
     uploaded_ = true;
 }
 
-void PointCloudView::resizeGL(int, int) {}
+void PointCloudView::resizeGL(int, int) { labelOverlay_->resize(size()); }
 
 void PointCloudView::paintGL()
 {
@@ -270,6 +353,8 @@ void PointCloudView::paintGL()
     bindVertices(marker_, 0.0f, 1.0f, 0.0f);
     glDrawArrays(GL_LINES, 0, markerVertices_);
     program_.release();
+    // The labels follow the view as it was drawn.
+    labelOverlay_->update();
 }
 
 void PointCloudView::mousePressEvent(QMouseEvent* event)

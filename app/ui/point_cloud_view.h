@@ -12,9 +12,20 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
 #include <QPoint>
+#include <QColor>
+#include <QString>
 #include <QVector3D>
 
+#include <optional>
+
 #include <vector>
+
+// A named place drawn over the points: a disc in its colour and its name beside it.
+struct ViewLabel {
+    QVector3D position;
+    QString text;
+    QColor colour;
+};
 
 class PointCloudView : public QOpenGLWidget, protected QOpenGLFunctions {
     Q_OBJECT
@@ -35,6 +46,12 @@ public:
     void setSurfaceShown(bool shown);
     // Back to the first view of the points: from just behind and above the scanner.
     void resetView();
+    // All the points in sight, seen from above at an angle: a campaign of stations as a whole.
+    void viewWhole();
+    // Places named over the points, as the stations of a campaign; none by default.
+    void setLabels(std::vector<ViewLabel> labels);
+    // Where a point of the scene is drawn (widget pixels); none behind the eye.
+    std::optional<QPointF> project(const QVector3D& point) const;
 
     // Turns the view about the target (degrees) and moves the target across the view (pixels).
     void orbit(float yawDegrees, float pitchDegrees);
@@ -59,7 +76,13 @@ private:
     void upload();
     void releaseGL();
 
+    friend class LabelOverlay;
+    // Paints the labels on the overlay, from its paint event.
+    void drawLabels();
+
+    QWidget* labelOverlay_ = nullptr;
     std::vector<StationPoint> points_;
+    std::vector<ViewLabel> labels_;
     std::vector<uint32_t> surface_;
     float cellAngle_ = 0;  // radians
     bool surfaceShown_ = true;

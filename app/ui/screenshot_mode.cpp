@@ -1,7 +1,10 @@
-// Loads the named files into the shown window, selects the entry or shows the station tab, then
-// grabs and saves the window once the preview is there and ends the application.
+// Loads the named files into the shown window, selects the entry, shows the station tab or
+// registers the campaign on its tab, then grabs and saves the window once the preview is there
+// and ends the application.
 #include "app/ui/screenshot_mode.h"
 
+#include "app/ui/campaign_panel.h"
+#include "app/ui/campaign_plan_view.h"
 #include "app/ui/main_form.h"
 #include "app/ui/station_panel.h"
 
@@ -56,6 +59,26 @@ void saveWhenStationShown(TMainForm& form, const QString& target, int waitedMs)
     QTimer::singleShot(kSettleMs, &form, [&form, target] { saveAndQuit(form, target); });
 }
 
+// Registers the listed archives into the folder on the Campaign tab, selects the second station
+// so that the plan and the tables show a selection, and saves the window.
+void saveCampaign(TMainForm& form, const QString& target, const QString& folder)
+{
+    auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("tabPreview"));
+    auto* panel = form.findChild<CampaignPanel*>(QStringLiteral("pCampaign"));
+    if (tabs == nullptr || panel == nullptr) {
+        std::fprintf(stderr, "QrlManager: no Campaign tab\n");
+        QApplication::exit(1);
+        return;
+    }
+    tabs->setCurrentWidget(panel);
+    form.registerCampaignInto(folder.toStdString());
+    if (panel->campaign().stations.size() > 1) {
+        panel->plan()->selectStation(1);
+        emit panel->plan()->stationSelected(1);
+    }
+    QTimer::singleShot(kSettleMs, &form, [&form, target] { saveAndQuit(form, target); });
+}
+
 } // namespace
 
 void scheduleScreenshotFromEnvironment(TMainForm& form)
@@ -66,8 +89,17 @@ void scheduleScreenshotFromEnvironment(TMainForm& form)
     const QStringList files = qEnvironmentVariable("QRL_SCREENSHOT_FILES").split(QDir::listSeparator(), Qt::SkipEmptyParts);
     const QString entry = qEnvironmentVariable("QRL_SCREENSHOT_ENTRY");
     const bool station = qEnvironmentVariable("QRL_SCREENSHOT_VIEW") == QStringLiteral("station");
-    if (station)
+    const bool campaign = qEnvironmentVariable("QRL_SCREENSHOT_VIEW") == QStringLiteral("campaign");
+    if (station || campaign)
         form.resize(kStationWindow);
+    if (campaign) {
+        const QString folder = qEnvironmentVariable("QRL_SCREENSHOT_OUTPUT");
+        QTimer::singleShot(0, &form, [&form, files, target, folder] {
+            form.addFiles(files);
+            saveCampaign(form, target, folder);
+        });
+        return;
+    }
 
     QTimer::singleShot(0, &form, [&form, files, entry, station] {
         form.addFiles(files);

@@ -206,9 +206,37 @@ public:
     // no file and an earlier one as it was. S_OK, E_INVALIDARG (null params), E_FAIL (no grid
     // open, the file cannot be created), a write failure (qrlNuboWriteFailure), QRLNUBO_ABORTED.
     virtual HRESULT ExportPointCloudFile_Normal_AsLAZ(const QrlPointCloudToLASParams* params) = 0;
+    // Places the station in a campaign's frame for every export after it: pose is a row-major
+    // 4 x 4 rigid motion taking the exported (levelled) coordinates into that frame. The point
+    // lists, LAS and LAZ write the placed points; PTX keeps the station's points and states the
+    // pose in its header; E57 composes it into the scan's and the pictures' poses. Null takes
+    // the placement away. S_OK, E_INVALIDARG (not a rigid motion; the placement is unchanged).
+    virtual HRESULT SetCampaignPose(const double* pose) = 0;
+    // Writes outputPath: one E57 file holding every scan and picture of the count E57 files this
+    // library exported (a registered campaign's stations, each with its pose), as they are.
+    // Needs no grid. A failed export leaves no file and an earlier one as it was. S_OK,
+    // E_INVALIDARG (no files), E_FAIL (an input cannot be read), a write failure
+    // (qrlNuboWriteFailure).
+    virtual HRESULT ExportCampaignE57(const char16_t* const* stationFiles, int32_t count,
+                                      const char16_t* outputPath) = 0;
+    // Writes outputPath: one cloud of the count files' points, which lie in one frame (a
+    // registered campaign's stations). format QRLNUBO_MERGED_LAS or _LAZ reads LAS files this
+    // library exported (one point format in all) and marks each point with its file's number
+    // from 1 as point source; QRLNUBO_MERGED_TEXT reads point lists (X, Y, Z first on each line)
+    // and copies the lines kept. spacing > 0 keeps only the first point met in each cube of that
+    // edge in metres, files read in order: the overlaps' doubled points thinned. Needs no grid.
+    // S_OK, E_INVALIDARG, E_FAIL (an input cannot be read or does not match the first), a write
+    // failure (qrlNuboWriteFailure); a failure leaves no file and an earlier one as it was.
+    virtual HRESULT ExportMergedCloud(const char16_t* const* files, int32_t count, double spacing,
+                                      int32_t format, const char16_t* outputPath) = 0;
 protected:
     ~IQrlStructuredExport() = default;
 };
+// Formats of IQrlStructuredExport::ExportMergedCloud.
+constexpr int32_t QRLNUBO_MERGED_LAS = 0;
+constexpr int32_t QRLNUBO_MERGED_LAZ = 1;
+constexpr int32_t QRLNUBO_MERGED_TEXT = 2;
+
 // Creates an independent IQrlPointCloud with one reference; iid must be IID_IQrlPointCloud.
 QRLNUBO_EXPORT HRESULT qrlNuboAllocIntf(const GUID* iid, void** out);
 // Reads camera letter and pan position from a picture's file name ("st01-U045000000.jpeg").

@@ -5,6 +5,7 @@
 #include "app/driver/campaign_registration.h"
 #include "support/small_campaign.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 #include "support/test_workers.h"
 #include "tools/q4sim/lib/campaign.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
@@ -130,6 +131,12 @@ TEST(CampaignRegistrationRun, AnUnreadableArchiveIsLeftOutWithItsReason)
     for (const registration::StationResult& station : run.result.stations)
         EXPECT_EQ(station.status, registration::StationStatus::Registered) << station.name << ": " << station.reason;
     EXPECT_FALSE(outputsAbsent(folder));
+    // The report names them too, so it alone tells which archives the campaign lost.
+    const std::string report = testing_support::readText(folder.file(kRegistrationReportName));
+    EXPECT_NE(report.find("\"left_out\": [\n    {\"archive\": \"" + cut + "\", \"reason\": \"" + run.leftOut[0].reason +
+                          "\"},\n    {\"archive\": \"" + archives.back() + "\", \"reason\": \"cannot be opened\"}\n  ]"),
+              std::string::npos)
+        << report;
 }
 
 TEST(CampaignRegistrationRun, OneStationIsItsOwnFrame)

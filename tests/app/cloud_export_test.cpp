@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -146,6 +147,17 @@ public:
         return result;
     }
 
+    HRESULT SetCampaignPose(const double* pose) override
+    {
+        campaignPose.assign(pose, pose + 16);
+        return answer("SetCampaignPose");
+    }
+    HRESULT ExportCampaignE57(const char16_t* const*, int32_t, const char16_t*) override { return E_FAIL; }
+    HRESULT ExportMergedCloud(const char16_t* const*, int32_t, double, int32_t, const char16_t*) override
+    {
+        return E_FAIL;
+    }
+
     // Where the library writes: the grid's name in folder, or beside the grid without one.
     std::string outputPath(const char16_t* folder, const char* extension)
     {
@@ -157,6 +169,7 @@ public:
 
     std::string failingCall;
     bool hasGps = true;
+    std::vector<double> campaignPose;
 
     std::vector<std::string> calls;
     std::vector<std::pair<int, int>> ranges;
@@ -428,6 +441,28 @@ TEST_F(CloudExportFixture, FailingStepsAreReportedAndNothingIsLeftBehind)
     driver.ConvertMainList(true, outputs.path());
     EXPECT_TRUE(fake.calls.empty());
     EXPECT_EQ(host.failures.size(), 1u);
+}
+
+// A registered station hands its pose to the library before anything is exported; a pose the
+// library refuses fails the station, which then writes nothing in a frame of its own.
+TEST_F(CloudExportFixture, CampaignPoseGoesToTheLibraryBeforeTheExports)
+{
+    state.options.cloudFormat = CloudFormat::LAS;
+    state.options.campaignPose = std::array<double, 16>{0, -1, 0, 12.5, 1, 0, 0, -3.25, 0, 0, 1, 0.5, 0, 0, 0, 1};
+    driver.ConvertMainList(true, outputs.path());
+    EXPECT_EQ(fake.campaignPose, std::vector<double>(state.options.campaignPose->begin(), state.options.campaignPose->end()));
+    const auto opened = std::find(fake.calls.begin(), fake.calls.end(), "OpenPointCloudFile");
+    const auto placed = std::find(fake.calls.begin(), fake.calls.end(), "SetCampaignPose");
+    const auto exported = std::find(fake.calls.begin(), fake.calls.end(), "ExportPointCloudFile_Normal_AsLAS");
+    EXPECT_TRUE(opened < placed && placed < exported);
+    EXPECT_TRUE(host.failures.empty());
+
+    fake = FakeCloud();
+    fake.failingCall = "SetCampaignPose";
+    driver.ConvertMainList(true, outputs.path());
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "ExportPointCloudFile_Normal_AsLAS"), 0);
+    ASSERT_EQ(host.failures.size(), 1u);
+    EXPECT_NE(host.failures[0].find("placing the station in the campaign frame"), std::string::npos) << host.failures[0];
 }
 
 TEST(CloudProgress, CallbackMovesTheBarLetsEventsRunAndStops)

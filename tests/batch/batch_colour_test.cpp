@@ -2,6 +2,7 @@
 // the room carries that surface's colour, as the cameras photographed it.
 #include "manager_run.h"
 #include "platform/little_endian.h"
+#include "support/number_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +24,7 @@ struct ColouredPoint {
     int r, g, b;
 };
 
-std::vector<std::vector<double>> numberLines(const std::string& text)
-{
-    std::vector<std::vector<double>> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::vector<double> numbers;
-        for (double value; fields >> value;)
-            numbers.push_back(value);
-        lines.push_back(numbers);
-    }
-    return lines;
-}
+using testing_support::numberLines;
 
 // "x y z [i] r g b" lines; PTX adds a header of ten lines and writes absent points as zeros.
 std::vector<ColouredPoint> textPoints(const std::string& text, size_t fields, size_t headerLines)

@@ -53,7 +53,7 @@ TEST_F(ExistingOutputs, EveryEarlierOutputSurvivesASecondRun)
     const Run runs[] = {
         {"qrlconvert",
          {{"-q", "--layout", "flat", "-o", folder, "-f", "LAS,PTX,XYZRGB", archive(1)}},
-         {"Station001.las", "Station001.ptx", "Station001.xyz"}},
+         {"Station001.las", "Station001.ptx", "Station001.xyzrgb.xyz"}},
         {"QrlManager",
          {{archive(1), folder, "LAS"}, {archive(1), folder, "PTX"}, {archive(1), folder, "E57"}},
          {"Station001.las", "Station001.ptx", "Station001.e57"}},

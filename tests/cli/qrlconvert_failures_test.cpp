@@ -110,8 +110,8 @@ TEST_F(QrlConvertFailures, WriteFailureOfEveryOutputKindIsReportedWithItsCodesAn
         bool throughLibrary;
     };
     const Case cases[] = {
-        {"Q4S", "Station001.q4s", false}, {"XYZI", "Station001.txt", false}, {"LAS", "Station001.las", true},
-        {"PTX", "Station001.ptx", true},  {"XYZRGB", "Station001.xyz", true}, {"E57", "Station001.e57", true},
+        {"Q4S", "Station001.q4s", false}, {"XYZI", "Station001.xyzi.txt", false}, {"LAS", "Station001.las", true},
+        {"PTX", "Station001.ptx", true},  {"XYZRGB", "Station001.xyzrgb.xyz", true}, {"E57", "Station001.e57", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

@@ -3,6 +3,7 @@
 // usage errors, the JSON report, --help, --version, --list-inputs and --dry-run.
 #include "app/cli/worker_events.h"
 #include "batch/manager_run.h"
+#include "cli/campaign_points.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,16 @@ using batch_test::RunResult;
 using batch_test::tree;
 
 RunResult runConvert(const std::vector<std::string>& arguments) { return batch_test::runManager(arguments, QRL_CONVERT_PATH); }
+
+// qrlconvert with its standard output in a file, through the shell as the recipes run it.
+RunResult runConvertInto(const std::vector<std::string>& arguments, const std::string& outputFile)
+{
+    auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+    std::string command = quoted(QRL_CONVERT_PATH);
+    for (const std::string& argument : arguments)
+        command += " " + quoted(argument);
+    return batch_test::runManager({"-c", command + " > " + quoted(outputFile)}, "/bin/sh");
+}
 
 std::set<std::string> names(const std::map<std::string, std::string>& files)
 {
@@ -58,14 +69,14 @@ TEST_F(QrlConvert, SeveralFormatsInOneRunEqualSeparateRunsAndJobCountsAgree)
     ASSERT_EQ(together.exitStatus, 0) << together.errors;
     EXPECT_EQ(together.errors, "");
     const auto all = tree(out.file("together"));
-    for (const char* file : {"s1/Station001.las", "s1/Station001.ptx", "s1/Station001.txt", "s1/Station001.q4s",
-                             "s1/Station001.xyz", "s1/GPSCoords.csv", "s2/Station002.las", "s3/Station003.las",
+    for (const char* file : {"s1/Station001.las", "s1/Station001.ptx", "s1/Station001.xyzi.txt", "s1/Station001.q4s",
+                             "s1/Station001.xyzrgb.xyz", "s1/GPSCoords.csv", "s2/Station002.las", "s3/Station003.las",
                              "s3/Station003-U000000000.jpeg", "s3/U_Q410PS300000.cal"})
         EXPECT_EQ(all.count(file), 1u) << file;
 
     // One format per run, one station at a time: the same bytes.
     const std::map<std::string, std::string> formatFile = {
-        {"LAS", ".las"}, {"PTX", ".ptx"}, {"XYZI", ".txt"}, {"Q4S", ".q4s"}, {"XYZRGB", ".xyz"}};
+        {"LAS", ".las"}, {"PTX", ".ptx"}, {"XYZI", ".xyzi.txt"}, {"Q4S", ".q4s"}, {"XYZRGB", ".xyzrgb.xyz"}};
     for (const auto& [format, extension] : formatFile) {
         const std::string folder = out.file("alone-" + format);
         const RunResult alone = runConvert({"-r", "-o", folder, "-f", format, "-j", "1", campaign()});
@@ -94,7 +105,7 @@ TEST_F(QrlConvert, WorkerStartedAsAProgramWritesAndReportsThePoolsOutputs)
     const std::string station = stations->file("campaign/s1.q4a");
     const RunResult pool = runConvert({"-o", out.file("pool"), "-f", "LAS,XYZI", "-j", "1", station});
     ASSERT_EQ(pool.exitStatus, 0) << pool.errors;
-    const RunResult worker = runConvert({"--station-worker", "2", station, out.file("worker/s1"), "", "-o",
+    const RunResult worker = runConvert({"--station-worker", "2", station, out.file("worker/s1"), "", "", "-o",
                                          out.file("worker"), "-f", "LAS,XYZI", station});
     ASSERT_EQ(worker.exitStatus, 0) << worker.errors;
 
@@ -113,12 +124,30 @@ TEST_F(QrlConvert, WorkerStartedAsAProgramWritesAndReportsThePoolsOutputs)
             reportedSizes["s1/" + fs::path(event->fields[0]).filename().string()] = event->fields[1];
     }
     EXPECT_EQ(reportedSizes.count("s1/Station001.las"), 1u) << worker.errors;
-    EXPECT_EQ(reportedSizes.count("s1/Station001.txt"), 1u) << worker.errors;
+    EXPECT_EQ(reportedSizes.count("s1/Station001.xyzi.txt"), 1u) << worker.errors;
     for (const auto& [name, size] : reportedSizes)
         EXPECT_TRUE(written.count(name) == 1 && size == std::to_string(written.at(name).size())) << name;
 
     // A worker whose arguments name no job is a usage error and converts nothing.
     EXPECT_EQ(runConvert({"--station-worker", "2", station}).exitStatus, 2);
+
+    // A registered station's pose, the job's fourth field, puts its points in the campaign frame:
+    // a quarter turn about the vertical and a move.
+    const RunResult placed = runConvert({"--station-worker", "2", station, out.file("placed/s1"), "",
+                                         "0,-1,0,10,1,0,0,20,0,0,1,0.5,0,0,0,1", "-o", out.file("placed"), "-f", "LAS",
+                                         station});
+    ASSERT_EQ(placed.exitStatus, 0) << placed.errors;
+    const std::vector<Eigen::Vector3d> own = campaign_points::readLas(out.file("pool/s1/Station001.las")).points;
+    const std::vector<Eigen::Vector3d> moved = campaign_points::readLas(out.file("placed/s1/Station001.las")).points;
+    ASSERT_EQ(moved.size(), own.size());
+    ASSERT_FALSE(own.empty());
+    for (size_t i = 0; i < own.size(); ++i)
+        ASSERT_LT((moved[i] - Eigen::Vector3d(10 - own[i].y(), 20 + own[i].x(), 0.5 + own[i].z())).norm(), 3e-5) << i;
+    for (const char* pose : {"1,0,0", "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1,5", "a,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"})
+        EXPECT_EQ(runConvert({"--station-worker", "2", station, out.file("bad/s1"), "", pose, "-o", out.file("bad"), station})
+                      .exitStatus,
+                  2)
+            << pose;
 }
 
 TEST_F(QrlConvert, DamagedArchiveAmongGoodOnesFailsAloneAndIsReported)
@@ -224,6 +253,62 @@ TEST_F(QrlConvert, HelpVersionListAndDryRunWriteNothing)
     EXPECT_NE(text.find(out.file("o") + "/s1/Station001.q4s\n"), std::string::npos) << text;
     EXPECT_EQ(text.find(".jpeg"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(out.file("o")));
+}
+
+// The dry run's plan, as JSON on standard output, names exactly the files the run then writes:
+// every text list under a name of its own beside the archive's "<station>.txt", and the GPS
+// coordinates file where the stations' positions put it.
+TEST_F(QrlConvert, DryRunPlansExactlyWhatTheRunWrites)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool gpsFile;
+    };
+    const std::vector<Case> cases = {
+        {"per-station", {}, true},
+        {"flat", {"--layout", "flat"}, true},
+        {"no-gps", {"--no-gps"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = out.file(c.name);
+        std::vector<std::string> arguments = {"-o", folder, "-f", "XYZ,XYZI,XYZRGB,XYZIRGB,LAS,Q4S"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {campaign() + "/s1.q4a", campaign() + "/s2.q4a"});
+
+        std::vector<std::string> dryArguments = {"-n", "--json", "-"};
+        dryArguments.insert(dryArguments.end(), arguments.begin(), arguments.end());
+        const std::string planFile = out.file(std::string(c.name) + ".json");
+        const RunResult dry = runConvertInto(dryArguments, planFile);
+        ASSERT_EQ(dry.exitStatus, 0) << dry.errors;
+        ASSERT_FALSE(fs::exists(folder));
+        const nlohmann::json plan = nlohmann::json::parse(testing_support::readText(planFile));
+        EXPECT_EQ(plan.at("dry_run"), true);
+        std::set<std::string> planned;
+        for (const nlohmann::json& output : plan.at("outputs"))
+            planned.insert(fs::relative(output.at("path").get<std::string>(), folder).string());
+        for (const nlohmann::json& input : plan.at("inputs"))
+            for (const nlohmann::json& output : input.at("outputs"))
+                EXPECT_TRUE(planned.insert(fs::relative(output.at("path").get<std::string>(), folder).string()).second)
+                    << output;
+
+        const RunResult run = runConvert(arguments);
+        ASSERT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(planned, names(tree(folder)));
+
+        const std::string station = c.options.empty() || c.options[0] != "--layout" ? "s1/Station001" : "Station001";
+        for (const char* extension : {".xyz.txt", ".xyzi.txt", ".xyzrgb.xyz", ".xyzirgb.xyz", ".txt"})
+            EXPECT_EQ(planned.count(station + extension), 1u) << station + extension;
+        const std::string gpsFile = station.substr(0, station.size() - std::string("Station001").size()) + "GPSCoords.csv";
+        EXPECT_EQ(planned.count(gpsFile), c.gpsFile ? 1u : 0u);
+        // The stations' own files never need a number (two stations' calibration files do in a flat run).
+        for (const std::string& name : planned) {
+            if (name.find("Station00") != std::string::npos) {
+                EXPECT_EQ(name.find(" ("), std::string::npos) << name;
+            }
+        }
+    }
 }
 
 TEST_F(QrlConvert, FlatLayoutKeepExistingAndPictureChoice)

@@ -90,7 +90,40 @@ TEST_F(StationWithoutPictures, QrlconvertExportsEveryLibraryFormatInOneRun)
     EXPECT_GT(batch_test::readText(out.file("Station001.las")).size(), 100000u);
     EXPECT_GT(batch_test::readText(out.file("Station001.ptx")).size(), 100000u);
     expectE57WithoutPictures(out.file("Station001.e57"));
-    expectGreyList(out.file("Station001.xyz"), 7);
+    expectGreyList(out.file("Station001.xyzirgb.xyz"), 7);
+}
+
+// A raw scan file on its own, not in an archive, has no pictures either: both programs export it
+// as they export the station without pictures, point for point.
+TEST_F(StationWithoutPictures, RawScanFileExportsAsTheStationWithoutPictures)
+{
+    const std::string raw = folder.file("scan.q4r");
+    ASSERT_EQ(q4sim::writeRawScanFile(batch_test::smallStation().scan, raw.c_str()), 0);
+    testing_support::TempDir out;
+    struct Case {
+        const char* program;
+        std::vector<std::string> fromRaw;
+        std::vector<std::string> fromArchive;
+        const char* rawList;
+        const char* archiveList;
+    };
+    const Case cases[] = {
+        {QRL_MANAGER_PATH, {raw, out.file("manager-raw"), "XYZIRGB"}, {archive, out.file("manager-archive"), "XYZIRGB"},
+         "manager-raw/scan.xyz", "manager-archive/Station001.xyz"},
+        {QRL_CONVERT_PATH, {"-q", "-o", out.file("convert-raw"), "-f", "LAS,XYZIRGB", raw},
+         {"-q", "-o", out.file("convert-archive"), "--layout", "flat", "-f", "XYZIRGB", archive},
+         "convert-raw/scan/scan.xyzirgb.xyz", "convert-archive/Station001.xyzirgb.xyz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const RunResult fromRaw = batch_test::runManager(c.fromRaw, c.program);
+        ASSERT_EQ(fromRaw.exitStatus, 0) << fromRaw.errors;
+        EXPECT_EQ(fromRaw.errors, "");
+        ASSERT_EQ(batch_test::runManager(c.fromArchive, c.program).exitStatus, 0);
+        expectGreyList(out.file(c.rawList), 7);
+        EXPECT_TRUE(batch_test::readText(out.file(c.rawList)) == batch_test::readText(out.file(c.archiveList)));
+    }
+    EXPECT_GT(batch_test::readText(out.file("convert-raw/scan/scan.las")).size(), 100000u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // qrlconvert --level: the X,Y,Z list of a tilted station lands where the library's levelled
 // outputs put the same points; without it the list stays in the scanner's frame.
 #include "batch/manager_run.h"
+#include "support/number_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,7 @@ HeightRange heights(const std::string& path)
     return range;
 }
 
-// The largest file of the folder with the extension: the point list, not a side file.
-std::string largest(const std::string& folder, const std::string& extension)
-{
-    std::string found;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == extension && (found.empty() || entry.file_size() > fs::file_size(found)))
-            found = entry.path().string();
-    return found;
-}
+const auto largest = testing_support::largestFile;
 
 TEST(TextLevelling, LevelledListMeetsTheLibrarysHeightsAndThePlainOneDoesNot)
 {

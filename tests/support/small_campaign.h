@@ -4,6 +4,8 @@
 
 #include "tools/q4sim/lib/campaign.h"
 
+#include <Eigen/Geometry>
+
 namespace testing_support {
 
 inline q4sim::CampaignSettings smallSiteCampaign(int stations)
@@ -15,6 +17,15 @@ inline q4sim::CampaignSettings smallSiteCampaign(int stations)
     settings.station.scan.columns = 1200;
     settings.station.scan.pointsPerColumn = 250;
     return settings;
+}
+
+// Where a station of the campaign truly stands: its levelled coordinates into the scene.
+inline Eigen::Matrix4d levelledPose(const q4sim::Pose& pose)
+{
+    Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
+    m.topLeftCorner<3, 3>() = Eigen::AngleAxisd(pose.heading, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+    m.topRightCorner<3, 1>() = Eigen::Vector3d(pose.position.x, pose.position.y, pose.position.z);
+    return m;
 }
 
 } // namespace testing_support

@@ -1,11 +1,10 @@
 // Register on the Campaign tab: the list's archives registered through the driver's run into the
 // folder chosen, with the same poses as the run gives on its own, one disc per station on the
-// plan; the stop button ends the run with no report, no plan and nothing shown.
+// plan; the stop button ends the run with no report, no plan and nothing shown, also while the
+// run's threads register, and leaves no thread of the run behind.
 #include "app/driver/campaign_registration.h"
-#include "app/ui/campaign_panel.h"
 #include "app/ui/campaign_plan_view.h"
-#include "app/ui/main_form.h"
-#include "scripted_prompts.h"
+#include "campaign_window.h"
 #include "support/small_campaign.h"
 #include "support/temp_dir.h"
 #include "support/test_workers.h"
@@ -14,6 +13,7 @@
 #include "ui_test_registry.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -22,6 +22,9 @@
 namespace {
 
 // Two stations of the synthetic site, as the driver's own test of the run makes them.
+// The threads of this process.
+int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
 QStringList writeTwoStations(const testing_support::TempDir& folder)
 {
     const q4sim::CampaignSettings settings = testing_support::smallSiteCampaign(2);
@@ -39,20 +42,6 @@ class CampaignRegisterTest : public QObject {
     testing_support::TempDir stations_;
     QStringList archives_;
 
-    struct Window {
-        ScriptedPrompts answers;
-        TMainForm form{answers.prompts()};
-        CampaignPanel* panel = form.findChild<CampaignPanel*>(QStringLiteral("pCampaign"));
-
-        Window(const QStringList& archives, const QString& folder)
-        {
-            answers.filesToOpen = archives;
-            answers.folder = folder;
-            click("btnAddFile");
-        }
-        void click(const char* name) { form.findChild<QAbstractButton*>(QString::fromLatin1(name))->click(); }
-    };
-
 private slots:
     void initTestCase()
     {
@@ -63,7 +52,7 @@ private slots:
     void registersAsTheDriversRunDoes()
     {
         testing_support::TempDir out, direct;
-        Window w(archives_, QString::fromStdString(out.path()));
+        CampaignWindow w(archives_, QString::fromStdString(out.path()));
         w.click("btnRegister");
         const registration::CampaignResult& shown = w.panel->campaign();
         QCOMPARE(shown.stations.size(), size_t(2));
@@ -88,7 +77,7 @@ private slots:
     void stopLeavesNoFileAndShowsNothing()
     {
         testing_support::TempDir out;
-        Window w(archives_, QString::fromStdString(out.path()));
+        CampaignWindow w(archives_, QString::fromStdString(out.path()));
         w.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
         // At the run's first look at pending events, as a press of the button would.
@@ -99,6 +88,35 @@ private slots:
         });
         w.click("btnRegister");
         QVERIFY(w.form.state().stopRequested);
+        QVERIFY(w.panel->campaign().stations.empty());
+        QVERIFY(QDir(QString::fromStdString(out.path())).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(w.form.findChild<QWidget*>(QStringLiteral("pProgress"))->isHidden());
+    }
+
+    void stopWhileRegisteringLeavesNoThreadAndNoFile()
+    {
+        testing_support::TempDir out;
+        CampaignWindow w(archives_, QString::fromStdString(out.path()));
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        auto* label = w.form.findChild<QLabel*>(QStringLiteral("lblProgress"));
+        auto* stop = w.form.findChild<QAbstractButton*>(QStringLiteral("btnStopLongOp"));
+        // The window answers while the run's threads register: its stop goes in then.
+        QString stoppedAt;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &w.form, [&] {
+            if (stoppedAt.isEmpty() && stop->isVisible() && label->text() == QStringLiteral("Registering...")) {
+                stoppedAt = label->text();
+                stop->click();
+            }
+        });
+        watch.start(2);
+        const int threadsBefore = threadCount();
+        w.click("btnRegister");
+        watch.stop();
+        QCOMPARE(stoppedAt, QStringLiteral("Registering..."));
+        QVERIFY(w.form.state().stopRequested);
+        QCOMPARE(threadCount(), threadsBefore);
         QVERIFY(w.panel->campaign().stations.empty());
         QVERIFY(QDir(QString::fromStdString(out.path())).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(w.form.findChild<QWidget*>(QStringLiteral("pProgress"))->isHidden());

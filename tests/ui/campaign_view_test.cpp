@@ -1,7 +1,7 @@
 // The campaign's plan and tables from a small result: one disc per placed station at its place
 // (the plan's scale the same across and up, north up), none for a refused one, a click selecting
 // the station under it, refused stations and pairs marked in the tables, the 3D view's points
-// placed by each station's pose, and the tab keeping plan and table on the same station.
+// placed by each station's pose in their colours or the station's, and the tab keeping plan and table on the same station.
 #include "app/ui/campaign_panel.h"
 #include "app/ui/campaign_plan_view.h"
 #include "app/ui/campaign_points.h"
@@ -132,9 +132,10 @@ private slots:
         campaign.stations[1].pose << 0, -1, 0, 8, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1;
         campaign.stations[2].pose(0, 3) = 8;
         campaign.stations[2].pose(1, 3) = 6;
-        const std::vector<std::vector<Eigen::Vector3f>> points = {
-            {{1, 0, 0}}, {{1, 0, 0}, {0, 2, 1}}, {{0, 0, 0}}, {{5, 5, 5}}};
-        const std::vector<StationPoint> all = campaignViewPoints(campaign, points, {true, true, true, true});
+        // S3's point coloured from its pictures.
+        const std::vector<CampaignStationCloud> points = {
+            {{{1, 0, 0}}, {}}, {{{1, 0, 0}, {0, 2, 1}}, {}}, {{{0, 0, 0}}, {{7, 8, 9}}}, {{{5, 5, 5}}, {}}};
+        const std::vector<StationPoint> all = campaignViewPoints(campaign, points, {true, true, true, true}, false);
         // The refused station's point is left out.
         QCOMPARE(all.size(), size_t(4));
         const auto at = [](const StationPoint& p) { return Eigen::Vector3f(p.x, p.y, p.z); };
@@ -145,8 +146,19 @@ private slots:
         QCOMPARE(all[1].cell, 1u);
         QCOMPARE(all[1].r, stationColour(1)[0]);
         QVERIFY(stationColour(0) != stationColour(1));
+        QCOMPARE((std::array<uint8_t, 3>{all[3].r, all[3].g, all[3].b}), (std::array<uint8_t, 3>{7, 8, 9}));
+        const std::vector<StationPoint> byStation = campaignViewPoints(campaign, points, {true, true, true, true}, true);
+        QCOMPARE((std::array<uint8_t, 3>{byStation[3].r, byStation[3].g, byStation[3].b}), stationColour(2));
 
-        const std::vector<StationPoint> withoutS2 = campaignViewPoints(campaign, points, {true, false, true, true});
+        // Cut below the ceilings: S2's point a metre up is left out; the cut lies above the highest scanner.
+        campaign.stations[2].positionM.z() = 0.4;
+        QCOMPARE(ceilingCut(campaign), 1.0f);
+        const std::vector<StationPoint> cut = campaignViewPoints(campaign, points, {true, true, true, true}, false, 0.9f);
+        QCOMPARE(cut.size(), size_t(3));
+        for (const StationPoint& p : cut)
+            QVERIFY(p.z < 0.9f);
+
+        const std::vector<StationPoint> withoutS2 = campaignViewPoints(campaign, points, {true, false, true, true}, false);
         QCOMPARE(withoutS2.size(), size_t(2));
         for (const StationPoint& p : withoutS2)
             QVERIFY(p.cell != 1);
@@ -156,7 +168,7 @@ private slots:
     {
         CampaignPanel panel;
         panel.resize(900, 600);
-        panel.setCampaign(smallCampaign(), {{}, {}, {}, {}});
+        panel.setCampaign(smallCampaign(), std::vector<CampaignStationCloud>(4));
         CampaignPlanView* plan = panel.plan();
         QTableWidget* stations = panel.tables()->stations();
         QTest::mouseClick(plan, Qt::LeftButton, Qt::NoModifier, plan->markerPosition(1)->toPoint());

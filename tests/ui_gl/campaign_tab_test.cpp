@@ -1,10 +1,19 @@
 // The Campaign tab's 3D view on a real display: every placed station drawn in its own colour in
-// the campaign frame, and hiding a station takes its colour out of the picture, the view kept.
+// the campaign frame, and hiding a station takes its colour out of the picture, the view kept;
+// after the window's Register of a small synthetic campaign the stations are in the picture, each
+// marked with its name where it stands.
 #include "app/ui/campaign_panel.h"
 #include "app/ui/campaign_points.h"
 #include "app/ui/point_cloud_view.h"
+#include "campaign_window.h"
+#include "support/small_campaign.h"
+#include "support/temp_dir.h"
+#include "tools/q4sim/lib/campaign.h"
+#include "tools/q4sim/lib/raw_scan_writer.h"
 #include "ui_test_registry.h"
 
+#include <QListWidget>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -58,7 +67,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         PointCloudView* cloud = panel.cloud();
         QVERIFY(cloud != nullptr);
-        panel.setCampaign(twoStations(), {wall(), wall()});
+        panel.setCampaign(twoStations(), {{wall(), {}}, {wall(), {}}});
         // From above, so that both walls are in sight.
         cloud->orbit(0, 60);
         cloud->zoom(3);
@@ -73,6 +82,53 @@ private slots:
 
         panel.setStationShown(1, true);
         QCOMPARE(pixelsOf(cloud->grabFramebuffer(), stationColour(1)), second);
+    }
+
+    void registeredCampaignIsDrawnAndAStationHidden()
+    {
+        testing_support::TempDir stations, out;
+        std::string error;
+        QVERIFY(q4sim::writeCampaign(testing_support::smallSiteCampaign(2), stations.path(), error) == q4sim::kWritten);
+        CampaignWindow w({QString::fromStdString(stations.file("Station001.q4a")),
+                          QString::fromStdString(stations.file("Station002.q4a"))},
+                         QString::fromStdString(out.path()));
+        w.form.resize(1280, 800);
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        CampaignPanel* panel = w.panel;
+        w.form.findChild<QTabWidget*>(QStringLiteral("tabPreview"))->setCurrentWidget(panel);
+        PointCloudView* cloud = panel->cloud();
+        QVERIFY2(cloud != nullptr, "OpenGL on the virtual display");
+        w.click("btnRegister");
+        QCOMPARE(panel->campaign().stations.size(), size_t(2));
+        QVERIFY(cloud->pointCount() > 1000);
+
+        // Without pictures each station is in its own colour; from above both are in sight.
+        cloud->orbit(0, 60);
+        const QImage both = cloud->grab().toImage();
+        const int first = pixelsOf(both, stationColour(0)), second = pixelsOf(both, stationColour(1));
+        QVERIFY2(first > 500 && second > 500, qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
+        // Each station marked where it stands, its name in white beside the disc, over the view.
+        for (int i = 0; i < 2; ++i) {
+            const Eigen::Vector3d& at = panel->campaign().stations[size_t(i)].positionM;
+            const std::optional<QPointF> marker = cloud->project(QVector3D(float(at.x()), float(at.y()), float(at.z())));
+            QVERIFY(marker && cloud->rect().contains(marker->toPoint()));
+            const QPoint pixel = (*marker * cloud->devicePixelRatioF()).toPoint();
+            QCOMPARE(both.pixelColor(pixel), QColor(stationColour(i)[0], stationColour(i)[1], stationColour(i)[2]));
+            int white = 0;
+            for (int dy = -20; dy <= 4; ++dy)
+                for (int dx = 8; dx <= 90; ++dx)
+                    white += both.pixelColor(pixel + QPoint(dx, dy)) == Qt::white;
+            QVERIFY2(white > 10, qPrintable(QString::number(white)));
+        }
+        const int count = cloud->pointCount();
+        auto* list = panel->findChild<QListWidget*>(QStringLiteral("lbCampaignStations"));
+        list->item(0)->setCheckState(Qt::Unchecked);
+        QVERIFY(cloud->pointCount() < count);
+        const QImage one = cloud->grab().toImage();
+        QCOMPARE(pixelsOf(one, stationColour(0)), 0);
+        QVERIFY(pixelsOf(one, stationColour(1)) > 0);
+        QVERIFY(one != both);
     }
 };
 
