@@ -117,14 +117,14 @@ void writeCampaignFile(const std::vector<InputResult>& results, const CliOptions
 {
     const std::string path = withTrailingDelimiter(options.outputFolder) + kCampaignE57Name;
     std::error_code error;
-    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(path, error)) {
+    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(platform::utf8Path(path), error)) {
         kept.push_back(path);
         return;
     }
     std::vector<std::string> stationFiles;
     for (const InputResult& result : results) {
         for (const OutputRecord& output : result.outputs) {
-            if (std::filesystem::path(output.path).extension() == ".e57")
+            if (platform::utf8Path(output.path).extension() == ".e57")
                 stationFiles.push_back(output.path);
         }
     }
@@ -135,7 +135,7 @@ void writeCampaignFile(const std::vector<InputResult>& results, const CliOptions
         reportError(errors.back());
         return;
     }
-    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    const uintmax_t bytes = std::filesystem::file_size(platform::utf8Path(path), error);
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
 }
 
@@ -204,7 +204,7 @@ void mergeStationClouds(std::vector<InputResult>& results, const CliOptions& opt
             continue;
         }
         std::error_code error;
-        const uintmax_t bytes = std::filesystem::file_size(path, error);
+        const uintmax_t bytes = std::filesystem::file_size(platform::utf8Path(path), error);
         outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), pointsInOutput(path)});
     }
     for (InputResult& result : results) {
