@@ -15,6 +15,7 @@
 #include "app/driver/output_names.h"
 #include "app/driver/private_folder.h"
 #include "app/driver/version.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <array>
@@ -95,7 +96,7 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
         return;
     const std::string path = withTrailingDelimiter(folder) + kGpsCoordsFileName;
     std::error_code error;
-    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(path, error)) {
+    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(platform::utf8Path(path), error)) {
         kept.push_back(path);
         return;
     }
@@ -105,7 +106,7 @@ void writeGpsFile(const std::string& folder, const std::vector<std::string>& lin
         reportError(errors.back());
         return;
     }
-    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    const uintmax_t bytes = std::filesystem::file_size(platform::utf8Path(path), error);
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
 }
 
@@ -116,14 +117,14 @@ void writeCampaignFile(const std::vector<InputResult>& results, const CliOptions
 {
     const std::string path = withTrailingDelimiter(options.outputFolder) + kCampaignE57Name;
     std::error_code error;
-    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(path, error)) {
+    if (options.existing == ExistingOutputs::Keep && std::filesystem::exists(platform::utf8Path(path), error)) {
         kept.push_back(path);
         return;
     }
     std::vector<std::string> stationFiles;
     for (const InputResult& result : results) {
         for (const OutputRecord& output : result.outputs) {
-            if (std::filesystem::path(output.path).extension() == ".e57")
+            if (platform::utf8Path(output.path).extension() == ".e57")
                 stationFiles.push_back(output.path);
         }
     }
@@ -134,7 +135,7 @@ void writeCampaignFile(const std::vector<InputResult>& results, const CliOptions
         reportError(errors.back());
         return;
     }
-    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    const uintmax_t bytes = std::filesystem::file_size(platform::utf8Path(path), error);
     outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), std::nullopt});
 }
 
@@ -203,7 +204,7 @@ void mergeStationClouds(std::vector<InputResult>& results, const CliOptions& opt
             continue;
         }
         std::error_code error;
-        const uintmax_t bytes = std::filesystem::file_size(path, error);
+        const uintmax_t bytes = std::filesystem::file_size(platform::utf8Path(path), error);
         outputs.push_back({path, error ? std::nullopt : std::optional<uint64_t>(bytes), pointsInOutput(path)});
     }
     for (InputResult& result : results) {
@@ -226,7 +227,7 @@ public:
     {
         std::error_code ignored;
         if (!folder_.empty())
-            std::filesystem::remove_all(folder_, ignored);
+            std::filesystem::remove_all(platform::utf8Path(folder_), ignored);
     }
     SharedNameClaims(const SharedNameClaims&) = delete;
     SharedNameClaims& operator=(const SharedNameClaims&) = delete;
@@ -347,7 +348,7 @@ int main(int argc, char** argv)
         return listPlannedOutputs(jobs, options, search.errors);
 
     std::error_code error;
-    std::filesystem::create_directories(options.outputFolder, error);
+    std::filesystem::create_directories(platform::utf8Path(options.outputFolder), error);
     if (error) {
         reportError({kErrorOutputFolder, options.outputFolder, "cannot be made (" + error.message() + ")", {}, error.value()});
         return exitSomeFailed;

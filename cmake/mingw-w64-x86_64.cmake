@@ -23,4 +23,6 @@ set(ENV{PKG_CONFIG_LIBDIR} "${QRL_WINDOWS_PREFIX}/lib/pkgconfig:/usr/${triplet}/
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test programs run under Wine with their DLLs found where they were built.
+get_filename_component(qrl_wine_run "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh" ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${qrl_wine_run}")

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "QrlNubo.h"
+#include "tests/support/scoped_variable.h"
 
 #include <cstdlib>
 #include <memory>
@@ -18,7 +19,7 @@ inline std::unique_ptr<IQrlPointCloud, ReleasePointCloud> newPointCloud()
 {
     // Each object owns threads sized when it is made; one thread per object keeps the inputs
     // fast and their findings reproducible, as for the parsers the targets call directly.
-    setenv("QRL_THREADS", "1", 1);
+    testing_support::setVariable("QRL_THREADS", "1");
     void* object = nullptr;
     if (qrlNuboAllocIntf(&IID_IQrlPointCloud, &object) != S_OK)
         std::abort();  // the library itself is unusable: not a finding about the input

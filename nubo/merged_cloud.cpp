@@ -8,6 +8,7 @@
 #include "nubo/las_export.h"
 #include "platform/file_io.h"
 #include "platform/little_endian.h"
+#include "platform/utf8_path.h"
 
 #include <array>
 #include <bit>
@@ -186,7 +187,7 @@ HRESULT mergeLas(const std::vector<std::string>& paths, TSpacingFilter& filter, 
 HRESULT mergeText(const std::vector<std::string>& paths, TSpacingFilter& filter, platform::PendingFile& output)
 {
     for (const std::string& path : paths) {
-        std::ifstream in(std::filesystem::path(path), std::ios::binary);
+        std::ifstream in(platform::utf8Path(path), std::ios::binary);
         if (!in) {
             output.discard();
             return E_FAIL;

@@ -6,6 +6,7 @@
 #include "nubo/operation_support.h"
 #include "platform/file_system.h"
 #include "station/utf16_text.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ std::vector<std::string> matchingFiles(const std::string& folder, const std::str
     std::vector<std::string> files;
     for (std::string& name : platform::findFiles(folder, pattern, false).names) {
         std::error_code ignored;
-        const auto status = std::filesystem::symlink_status(folder + name, ignored);
+        const auto status = std::filesystem::symlink_status(platform::utf8Path(folder + name), ignored);
         if (!std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status))
             files.push_back(std::move(name));
     }

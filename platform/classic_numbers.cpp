@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
+#include <string>
 
 namespace platform {
 
@@ -37,9 +38,17 @@ double strtodClassic(const char* text, char** end) { return ::_strtod_l(text, en
 
 int vsnprintfClassic(char* buffer, size_t size, const char* format, va_list args)
 {
-    // The MinGW formatter (exactly rounded, as glibc's) reads the process locale, which on
-    // Windows stays "C": neither the programs nor Qt change it there.
-    return std::vsnprintf(buffer, size, format, args);
+    // The MinGW formatter (exactly rounded, as glibc's) reads the locale, which a program loading
+    // the DLL may have set to decimal commas: then this thread alone is in "C" for the one call.
+    if (*std::localeconv()->decimal_point == '.')
+        return std::vsnprintf(buffer, size, format, args);
+    const int mode = ::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    const int written = std::vsnprintf(buffer, size, format, args);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ::_configthreadlocale(mode);
+    return written;
 }
 
 #else

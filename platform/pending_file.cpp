@@ -4,6 +4,7 @@
 
 #include "platform/file_io.h"
 #include "platform/file_system.h"
+#include "platform/utf8_path.h"
 
 #include <atomic>
 #include <cerrno>
@@ -130,7 +131,8 @@ int PendingFile::fillFrom(const std::string& source)
     if (deleteFile(temporary_.c_str()) == 0 && linkFile(source.c_str(), temporary_.c_str()) == 0)
         return 0;
     std::error_code failure;
-    std::filesystem::copy_file(source, temporary_, std::filesystem::copy_options::overwrite_existing, failure);
+    std::filesystem::copy_file(utf8Path(source), utf8Path(temporary_), std::filesystem::copy_options::overwrite_existing,
+                               failure);
     return failure ? failure.value() : 0;
 }
 

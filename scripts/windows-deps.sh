@@ -2,7 +2,8 @@
 # Installs the MinGW-w64 cross toolchain and Wine, and cross-builds the libraries the Windows
 # build links (libjpeg-turbo, libpng, libtiff, tinyxml2, GoogleTest; with `--qt` also Qt 6
 # Widgets) from Debian's own source packages into .deps/windows/prefix. Each library is built
-# once for its Debian version and kept; a second run only checks. The header-only libraries
+# once for its Debian version and kept; a second run only checks, and a run after an interrupted
+# one carries on with that build instead of starting it again. The header-only libraries
 # (Eigen, nanoflann) are the host's own, linked into the prefix.
 #   scripts/windows-deps.sh [--qt] [--jobs N]
 set -euo pipefail
@@ -73,6 +74,8 @@ mkdir -p "$prefix" "$stamps" "$deps/src" "$deps/build"
 source_needed=false
 
 # build_cmake PACKAGE SUBDIR [CMAKE ARGS...]: fetch the Debian source and build it with CMake.
+# An interrupted build resumes: the unpacked source of the same version and the configured build
+# folder are kept (markers inside say each step finished), and Ninja goes on where it stopped.
 build_cmake() {
   local package=$1 subdir=$2
   shift 2
@@ -85,16 +88,30 @@ build_cmake() {
     return
   fi
   local started=$SECONDS src=$deps/src/$package build=$deps/build/$package
-  rm -rf "$src" "$build"
-  mkdir -p "$src"
-  (cd "$src" && apt-get source -qq "$package=$version" >/dev/null 2>&1) ||
-    { echo "apt-get source $package=$version failed" >&2; exit 1; }
+  local fetched=$src/.qrl-fetched configured=$build/.qrl-configured
+  if [[ "$(cat "$fetched" 2>/dev/null)" != "$version" ]]; then
+    rm -rf "$src" "$build"
+    mkdir -p "$src"
+    (cd "$src" && apt-get source -qq "$package=$version" >/dev/null 2>&1) ||
+      { echo "apt-get source $package=$version failed" >&2; exit 1; }
+    echo "$version" >"$fetched"
+  fi
   local tree
   tree=$(find "$src" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  echo "$package $version: building"
-  cmake -S "$tree/$subdir" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQRL_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    "$@" >"$build.log" 2>&1 || { tail -n 30 "$build.log" >&2; exit 1; }
+  # The configuration is part of the build's identity: other arguments start the build afresh.
+  local identity
+  identity=$(printf '%s\n' "$version" "$@")
+  if [[ "$(cat "$configured" 2>/dev/null)" != "$identity" ]]; then
+    echo "$package $version: building"
+    rm -rf "$build"
+    mkdir -p "$build"
+    cmake -S "$tree/$subdir" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DQRL_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+      "$@" >"$build.log" 2>&1 || { tail -n 30 "$build.log" >&2; exit 1; }
+    echo "$identity" >"$configured"
+  else
+    echo "$package $version: resuming the interrupted build"
+  fi
   cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 || { tail -n 30 "$build.log" >&2; exit 1; }
   cmake --install "$build" >>"$build.log" 2>&1 || { tail -n 30 "$build.log" >&2; exit 1; }
   rm -rf "$src" "$build"

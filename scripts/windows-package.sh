@@ -14,7 +14,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DQRL_WINDOWS_PREFIX="$prefix" >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
-stage=$dist/qrl-windows-x64
+# Staged inside the build folder: a copy of the sources' header beside them would be checked
+# as a source file of its own.
+stage=$build/package/qrl-windows-x64
 rm -rf "$stage"
 mkdir -p "$stage/include" "$stage/lib"
 cp "$build"/{QrlManager,qrlconvert,q4sim}.exe "$build/QrlNubo.dll" "$stage/"
@@ -49,7 +51,9 @@ while ((${#pending[@]})); do
   done < <(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }')
 done
 
+mkdir -p "$dist"
+dist=$(cd "$dist" && pwd)
 rm -f "$dist/qrl-windows-x64.zip"
-(cd "$dist" && zip -q -r -X qrl-windows-x64.zip qrl-windows-x64)
+(cd "$build/package" && zip -q -r -X "$dist/qrl-windows-x64.zip" qrl-windows-x64)
 echo "$dist/qrl-windows-x64.zip:"
 (cd "$stage" && find . -type f | sort | sed 's|^\./|  |')

@@ -17,7 +17,11 @@ export WINEDEBUG=-all
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-wineserver -p >"$work/wineserver.log" 2>&1
+# The server refuses a prefix folder that does not exist yet (wineboot fills it), and a second
+# server of the prefix: one left by an interrupted run is ended first.
+mkdir -p "$WINEPREFIX"
+wineserver -k >/dev/null 2>&1 || true
+wineserver -p >"$work/wineserver.log" 2>&1 || { cat "$work/wineserver.log" >&2; exit 1; }
 /usr/lib/wine/wine64 wineboot -i >"$work/wineboot.log" 2>&1 || true
 
 status=0

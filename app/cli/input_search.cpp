@@ -3,6 +3,7 @@
 
 #include "app/driver/file_types.h"
 #include "app/driver/output_names.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,19 +23,19 @@ void searchFolder(const fs::path& folder, bool recursive, std::vector<std::strin
         if (it->is_directory(typeError)) {
             if (recursive)
                 subfolders.push_back(it->path());
-        } else if (getFileTypeFromName(it->path().filename().string()) == ftArchive) {
+        } else if (getFileTypeFromName(platform::utf8Text(it->path().filename())) == ftArchive) {
             archives.push_back(it->path());
         }
     }
     if (error) {
         search.errors.push_back(
-            {kErrorInput, folder.string(), "the folder cannot be read (" + error.message() + ")", {}, error.value()});
+            {kErrorInput, platform::utf8Text(folder), "the folder cannot be read (" + error.message() + ")", {}, error.value()});
         return;
     }
     std::sort(archives.begin(), archives.end());
     std::sort(subfolders.begin(), subfolders.end());
     for (const fs::path& archive : archives)
-        found.push_back(archive.string());
+        found.push_back(platform::utf8Text(archive));
     for (const fs::path& subfolder : subfolders)
         searchFolder(subfolder, recursive, found, search);
 }
@@ -47,11 +48,11 @@ InputSearch findInputs(const std::vector<std::string>& arguments, bool recursive
     std::vector<std::string> found;
     for (const std::string& argument : arguments) {
         std::error_code error;
-        const fs::file_status status = fs::status(argument, error);
+        const fs::file_status status = fs::status(platform::utf8Path(argument), error);
         if (error || !fs::exists(status)) {
             search.errors.push_back({kErrorInput, argument, "no such file or folder", {}, {}});
         } else if (fs::is_directory(status)) {
-            searchFolder(argument, recursive, found, search);
+            searchFolder(platform::utf8Path(argument), recursive, found, search);
         } else if (getFileTypeFromName(fileNameOf(argument)) == ftUnknown) {
             search.errors.push_back(
                 {kErrorInput, argument, "not a file type that can be converted (.q4a, .q4r, .q4i, .q4s, .cal, .q4m, .txt)", {}, {}});
@@ -63,8 +64,8 @@ InputSearch findInputs(const std::vector<std::string>& arguments, bool recursive
     std::set<fs::path> seen;
     for (const std::string& file : found) {
         std::error_code error;
-        const fs::path canonical = fs::weakly_canonical(file, error);
-        if (seen.insert(error ? fs::path(file) : canonical).second)
+        const fs::path canonical = fs::weakly_canonical(platform::utf8Path(file), error);
+        if (seen.insert(error ? platform::utf8Path(file) : canonical).second)
             search.files.push_back(file);
     }
     return search;
@@ -79,7 +80,7 @@ std::vector<std::string> stationFolders(const std::vector<std::string>& inputs, 
             folders.push_back(root);
             continue;
         }
-        const std::string stem = fs::path(fileNameOf(input)).stem().string();
+        const std::string stem = platform::utf8Text(platform::utf8Path(fileNameOf(input)).stem());
         std::string name = stem;
         for (int number = 2; !taken.insert(name).second; ++number)
             name = stem + " (" + std::to_string(number) + ")";

@@ -2,6 +2,7 @@
 #include "app/cli/progress_display.h"
 
 #include "app/driver/output_names.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ ProgressDisplay::ProgressDisplay(const std::vector<StationJob>& jobs, Verbosity 
     // The bytes of an input stand for its work; one that cannot be measured counts as the smallest.
     for (const StationJob& job : jobs_) {
         std::error_code error;
-        const uintmax_t bytes = std::filesystem::file_size(job.input, error);
+        const uintmax_t bytes = std::filesystem::file_size(platform::utf8Path(job.input), error);
         weights_.push_back(error ? 0.0 : static_cast<double>(bytes));
     }
     const double smallest = weights_.empty() ? 1.0 : *std::min_element(weights_.begin(), weights_.end());

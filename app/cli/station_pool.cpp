@@ -6,6 +6,7 @@
 #include "app/driver/private_folder.h"
 #include "platform/worker_process.h"
 #include "platform/workers.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <charconv>
@@ -80,10 +81,10 @@ void removeLeftovers(const RunningWorker& worker, const StationJob& job)
 {
     std::error_code error;
     if (!worker.tempFolder.empty())
-        std::filesystem::remove_all(worker.tempFolder, error);
+        std::filesystem::remove_all(platform::utf8Path(worker.tempFolder), error);
     const std::string marker = "." + std::to_string(worker.process.id) + "-";
-    for (const auto& entry : std::filesystem::directory_iterator(job.outputFolder, error)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(platform::utf8Path(job.outputFolder), error)) {
+        const std::string name = platform::utf8Text(entry.path().filename());
         const size_t at = name.rfind(marker);
         if (name.front() != '.' || at == std::string::npos || at == 0)
             continue;

@@ -12,6 +12,7 @@
 #include "app/driver/output_names.h"
 #include "platform/file_io.h"
 #include "platform/worker_process.h"
+#include "platform/utf8_path.h"
 
 #include <charconv>
 #include <filesystem>
@@ -69,7 +70,7 @@ public:
     void OutputWritten(const std::string& path, bool pointCloud) override
     {
         std::error_code error;
-        const uintmax_t bytes = std::filesystem::file_size(path, error);
+        const uintmax_t bytes = std::filesystem::file_size(platform::utf8Path(path), error);
         const std::optional<uint64_t> points = pointCloud ? pointsInOutput(path) : std::nullopt;
         events_.send({kEventOutput,
                       {path, error ? std::string() : std::to_string(bytes), points ? std::to_string(*points) : ""}});
@@ -112,7 +113,7 @@ bool convertStation(const StationJob& job, const CliOptions& options, int eventF
     EventWriter events(eventFd);
     AppGlobals::supportMode = options.support;
     std::error_code error;
-    std::filesystem::create_directories(job.outputFolder, error);
+    std::filesystem::create_directories(platform::utf8Path(job.outputFolder), error);
     if (error) {
         events.send({kEventFailed, {job.outputFolder, "the output folder cannot be made (" + error.message() + ")",
                                     kErrorOutputFolder, "", numberOrEmpty(error.value())}});

@@ -11,6 +11,7 @@
 #include "core/qls_file_stream.h"
 #include "platform/pending_file.h"
 #include "registration/grid_station.h"
+#include "platform/utf8_path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +27,7 @@ constexpr int kRegistrationGridStep = 1;
 
 std::string stationName(const std::string& path)
 {
-    return std::filesystem::path(path).stem().string();
+    return platform::utf8Text(platform::utf8Path(path).stem());
 }
 
 // The scan's conversion reported as the station's share of the reading; false from the
@@ -131,7 +132,7 @@ bool readStations(platform::Workers& workers, const CampaignRegistrationRequest&
         stationArchives.push_back(archive);
     }
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::remove_all(platform::utf8Path(folder), ignored);
     return !stopped;
 }
 

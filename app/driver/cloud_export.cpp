@@ -11,6 +11,7 @@
 #include "platform/buffered_writer.h"
 #include "platform/file_system.h"
 #include "platform/last_error.h"
+#include "platform/utf8_path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -128,10 +129,10 @@ bool CloudExport::ConvertCloudToLAS(const std::string& sourceName, const std::st
     deleteExportedPictures();
     deleteExportedCalibrationFiles();
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::remove_all(platform::utf8Path(folder), ignored);
     private_.folder.clear();
     if (!staging_.empty())
-        std::filesystem::remove_all(staging_, ignored);
+        std::filesystem::remove_all(platform::utf8Path(staging_), ignored);
     staging_.clear();
     progress.progressStop();
     return gridKept;

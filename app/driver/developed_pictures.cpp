@@ -2,6 +2,7 @@
 #include "app/driver/developed_pictures.h"
 
 #include "platform/file_system.h"
+#include "platform/utf8_path.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,10 +28,10 @@ void DevelopedPictures::keep(int entryIndex, const std::string& entryName, const
     }
     const std::string copy = folder_ + "/" + std::to_string(kept_.size()) + ".jpeg";
     std::error_code error;
-    std::filesystem::create_hard_link(developedPath, copy, error);
+    std::filesystem::create_hard_link(platform::utf8Path(developedPath), platform::utf8Path(copy), error);
     if (error) {
         error.clear();
-        std::filesystem::copy_file(developedPath, copy, error);
+        std::filesystem::copy_file(platform::utf8Path(developedPath), platform::utf8Path(copy), error);
     }
     if (!error)
         kept_[{entryIndex, entryName}] = copy;
@@ -50,6 +51,6 @@ void DevelopedPictures::forget()
     if (folder_.empty())
         return;
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(platform::utf8Path(folder_), ignored);
     folder_.clear();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/buffered_writer.h"
 #include "platform/file_system.h"
+#include "platform/utf8_path.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -20,7 +21,7 @@ int usableFolder(const std::string& folder, bool& created)
         return platform::lastError();
     if (kind == platform::PathKind::Missing) {
         std::error_code failure;
-        std::filesystem::create_directories(folder, failure);
+        std::filesystem::create_directories(platform::utf8Path(folder), failure);
         if (failure)
             return failure.value();
         created = true;

@@ -6,6 +6,7 @@
 #include "core/qls_file_stream.h"
 #include "platform/file_system.h"
 #include "raw/raw_file_reader.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -23,7 +24,7 @@ constexpr int quarticOrder = 4;
 bool exists(const std::string& path)
 {
     std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
+    return std::filesystem::exists(platform::utf8Path(path), ignored);
 }
 
 } // namespace

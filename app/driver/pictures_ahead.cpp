@@ -7,6 +7,7 @@
 #include "camera/development_workspace.h"
 #include "core/qls_file_stream.h"
 #include "platform/file_system.h"
+#include "platform/utf8_path.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,7 @@ void PicturesAhead::stop()
     states_.clear();
     if (!folder_.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::remove_all(platform::utf8Path(folder_), ignored);
         folder_.clear();
     }
 }

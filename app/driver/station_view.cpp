@@ -14,6 +14,7 @@
 #include "platform/number_text.h"
 #include "platform/utc_time.h"
 #include "raw/scan_tables.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,7 +44,7 @@ struct FolderRemover {
     {
         std::error_code ignored;
         if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
+            std::filesystem::remove_all(platform::utf8Path(folder), ignored);
     }
 };
 

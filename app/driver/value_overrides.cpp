@@ -5,6 +5,7 @@
 #include "app/driver/utility.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,13 +34,13 @@ std::string_view trimmed(std::string_view text)
 bool isFolder(const std::string& path)
 {
     std::error_code ignored;
-    return !path.empty() && std::filesystem::is_directory(path, ignored);
+    return !path.empty() && std::filesystem::is_directory(platform::utf8Path(path), ignored);
 }
 
 bool isFile(const std::string& path)
 {
     std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
+    return std::filesystem::is_regular_file(platform::utf8Path(path), ignored);
 }
 
 // Names inside an override folder are matched without regard to case, as people type them.

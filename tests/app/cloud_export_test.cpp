@@ -6,6 +6,7 @@
 #include "app/driver/output_names.h"
 #include "platform/file_system.h"
 #include "recording_host.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "support/text_files.h"
 #include "tools/q4sim/lib/station_writer.h"
@@ -55,8 +56,8 @@ public:
         *out = static_cast<IQrlStructuredExport*>(this);
         return answer("QueryInterface");
     }
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override
     {
         calls.push_back("Release");
         return 0;
@@ -213,19 +214,16 @@ struct CloudExportFixture : ::testing::Test {
     testing_support::TempDir sources;
     testing_support::TempDir outputs;
     testing_support::TempDir tmp;  // the system's temporary folder for the run
+    testing_support::ScopedVariable tmpdir{"TMPDIR", tmp.path().c_str()};
     FakeCloud fake;
     ConverterState state;
     FileLists lists;
     RecordingHost host;
     ConversionDriver driver{state, lists, host, ValueOverrides(sources.path()), fakeAlloc};
-    std::string savedTmp;
 
     void SetUp() override
     {
         theFake = &fake;
-        const char* previous = std::getenv("TMPDIR");
-        savedTmp = previous != nullptr ? previous : "";
-        setenv("TMPDIR", tmp.path().c_str(), 1);
 
         q4sim::StationSettings station;
         station.scan.columns = 16;
@@ -238,14 +236,7 @@ struct CloudExportFixture : ::testing::Test {
         lists.selectMain(0, false);
         state.batchMode = true;
     }
-    void TearDown() override
-    {
-        theFake = nullptr;
-        if (savedTmp.empty())
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", savedTmp.c_str(), 1);
-    }
+    void TearDown() override { theFake = nullptr; }
 };
 
 TEST_F(CloudExportFixture, LasJobCallsTheLibraryInOrderAndCleansUp)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 
 namespace {
 
@@ -107,8 +108,8 @@ TEST(StationView, PanoramaColumnsFollowTheTurnAndRowsTheProfile)
     for (const StationPoint& p : built.view.points)
         columns[int(p.cell) % width].push_back(&p);
     ASSERT_GT(columns.size(), size_t(width) * 9 / 10);
-    const auto azimuth = [](const StationPoint* p) { return std::atan2(p->y, p->x) * 180 / M_PI; };
-    const auto elevation = [](const StationPoint* p) { return std::atan2(p->z, std::hypot(p->x, p->y)) * 180 / M_PI; };
+    const auto azimuth = [](const StationPoint* p) { return std::atan2(p->y, p->x) * 180 / std::numbers::pi; };
+    const auto elevation = [](const StationPoint* p) { return std::atan2(p->z, std::hypot(p->x, p->y)) * 180 / std::numbers::pi; };
     std::vector<double> firstAzimuths;
     for (const auto& [column, points] : columns) {
         ASSERT_GT(points.size(), 10u) << column;
@@ -159,8 +160,8 @@ TEST(StationView, FactsMatchTheStation)
     station.scan.serialNumber = "Q410PS312345";
     station.scan.gps = {true, 47.5, 8.25, 512.5};
     station.scan.pose.tilted = true;
-    station.scan.pose.aboutX = 0.5 * M_PI / 180;
-    station.scan.pose.aboutY = -0.25 * M_PI / 180;
+    station.scan.pose.aboutX = 0.5 * std::numbers::pi / 180;
+    station.scan.pose.aboutY = -0.25 * std::numbers::pi / 180;
     Built built;
     build(station, built);
     ASSERT_EQ(built.result, kStationViewOk);
@@ -253,7 +254,7 @@ std::vector<StationPoint> gridPoints(int width, int height, const std::vector<fl
             const float range = ranges[size_t(row) * width + column];
             if (range == 0)
                 continue;
-            const float azimuth = float(column * M_PI / 180), elevation = float(row * M_PI / 180);
+            const float azimuth = float(column * std::numbers::pi / 180), elevation = float(row * std::numbers::pi / 180);
             points.push_back({range * std::cos(elevation) * std::cos(azimuth),
                               range * std::cos(elevation) * std::sin(azimuth), range * std::sin(elevation), 0, 0, 0,
                               0, uint32_t(row * width + column)});

@@ -38,18 +38,21 @@ protected:
 TEST_F(Builder, NamesComeFromThePathAfterItsLastSlash)
 {
     const std::string scan = fileOf("a.q4r", 10);
-    const std::string backslashed = fileOf("C:\\data\\b.q4r", 10);
     EXPECT_EQ(builder->Add(scan.c_str(), nullptr, nullptr), 0);
     EXPECT_EQ(builder->Add(QLSString(scan.c_str()), QLSString("given.q4r")), 1);
-    EXPECT_EQ(builder->Add(QLSString(backslashed.c_str()), QLSString(), QLSString("./x/b.q4r")), 2);
     EXPECT_STREQ(builder->GetFileName(0), "a.q4r");
     EXPECT_STREQ(builder->GetFilePath(0), scan.c_str());
     EXPECT_STREQ(builder->GetFileDest(0), "");
     EXPECT_EQ(builder->GetFileSize(0), 10);
     EXPECT_EQ(builder->GetFileStream(0), nullptr);
     EXPECT_STREQ(builder->GetFileName(1), "given.q4r");
+#ifndef _WIN32
+    // A backslash is an ordinary character of a POSIX file name (on Windows it delimits).
+    const std::string backslashed = fileOf("C:\\data\\b.q4r", 10);
+    EXPECT_EQ(builder->Add(QLSString(backslashed.c_str()), QLSString(), QLSString("./x/b.q4r")), 2);
     EXPECT_STREQ(builder->GetFileName(2), "C:\\data\\b.q4r");
     EXPECT_STREQ(builder->GetFileDest(2), "./x/b.q4r");
+#endif
 }
 
 TEST_F(Builder, RefusesEmptyMissingAndUnnamedEntries)

@@ -3,6 +3,7 @@
 #include "core/qls_file_stream.h"
 #include "core/qls_memory_stream.h"
 #include "core/qls_progress.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "support/text_files.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -262,31 +262,10 @@ TEST(FileUtilities, CopyFromAPathOrAStream)
     EXPECT_EQ(readText(dir.file("g")), "text");
 }
 
-// Points the temporary folder at a test folder for the life of the object.
-class TemporaryFolderOverride {
-public:
-    explicit TemporaryFolderOverride(const std::string& folder)
-    {
-        if (const char* old = std::getenv("TMPDIR"))
-            saved_ = std::make_unique<std::string>(old);
-        setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TemporaryFolderOverride()
-    {
-        if (saved_)
-            setenv("TMPDIR", saved_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
-private:
-    std::unique_ptr<std::string> saved_;
-};
-
 TEST(FileUtilities, TemporaryNamesAreNewEmptyFilesInTheTemporaryFolder)
 {
     testing_support::TempDir dir;
-    TemporaryFolderOverride folder(dir.path());
+    const testing_support::ScopedVariable folder("TMPDIR", dir.path().c_str());
     const std::string prefix = dir.path() + "/R61";
     EXPECT_EQ(std::string(QLSFileStream::getTempPath().getCString()), dir.path() + "/");
 
@@ -309,7 +288,7 @@ TEST(FileUtilities, TemporaryNamesAreNewEmptyFilesInTheTemporaryFolder)
 TEST(FileUtilities, NoTemporaryNameWhenTheFolderIsMissing)
 {
     testing_support::TempDir dir;
-    TemporaryFolderOverride folder(dir.file("missing"));
+    const testing_support::ScopedVariable folder("TMPDIR", dir.file("missing").c_str());
     QLSFileStream earlier;
     QLSFileStream* stream = &earlier;
     EXPECT_TRUE(QLSFileStream::getTempFileName(&stream).IsEmpty());

@@ -3,6 +3,7 @@
 #include "core/qls_string.h"
 #include "core/str_parse.h"
 
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -121,9 +123,8 @@ protected:
     void SetUp() override
     {
         previousNumeric_ = std::setlocale(LC_NUMERIC, nullptr);
-        if (const char* path = std::getenv("LOCPATH"))
-            previousLocPath_ = path;
-        for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8"})
+        // The glibc names, then the Windows ones.
+        for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "de-DE", "German_Germany.1252"})
             if (std::setlocale(LC_NUMERIC, name) && usesDecimalComma())
                 return;
         {
@@ -134,7 +135,7 @@ protected:
                                     folder_.file("comma.UTF-8") + "' >/dev/null 2>&1";
         // localedef reports the categories it was not given, yet writes the locale.
         [[maybe_unused]] const int ignored = std::system(command.c_str());
-        setenv("LOCPATH", folder_.path().c_str(), 1);
+        locPath_.emplace("LOCPATH", folder_.path().c_str());
         if (!std::setlocale(LC_NUMERIC, "comma.UTF-8") || !usesDecimalComma())
             GTEST_SKIP() << "no decimal-comma locale could be installed or made";
     }
@@ -142,10 +143,7 @@ protected:
     void TearDown() override
     {
         std::setlocale(LC_NUMERIC, previousNumeric_.c_str());
-        if (previousLocPath_.empty())
-            unsetenv("LOCPATH");
-        else
-            setenv("LOCPATH", previousLocPath_.c_str(), 1);
+        locPath_.reset();
     }
 
     static bool usesDecimalComma()
@@ -158,7 +156,7 @@ protected:
 private:
     testing_support::TempDir folder_;
     std::string previousNumeric_;
-    std::string previousLocPath_;
+    std::optional<testing_support::ScopedVariable> locPath_;
 };
 
 TEST_F(DecimalCommaLocale, FormattingWritesAPoint)

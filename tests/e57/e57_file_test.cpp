@@ -2,7 +2,9 @@
 // independent reader (scripts/install-e57-reader.sh): header, XML tree, blobs and records.
 #include "e57/e57_writer.h"
 #include "support/e57_read_back.h"
+#include "support/independent_readers.h"
 #include "support/run_command.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -131,22 +133,21 @@ TEST(E57File, ReadsBackPageByPageWithEveryRecord)
 // object text gives the same GUID, different texts different ones, and the time is the epoch.
 TEST(E57File, ReproducibleRunsFixIdentifiersAndTime)
 {
-    unsetenv("SOURCE_DATE_EPOCH");
+    testing_support::ScopedVariable reproducible("SOURCE_DATE_EPOCH", nullptr);
     EXPECT_NE(e57::newGuid("scan"), e57::newGuid("scan"));
     EXPECT_NEAR(double(e57::creationTime()), double(std::time(nullptr)), 5.0);
 
-    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    testing_support::setVariable("SOURCE_DATE_EPOCH", "1700000000");
     const std::string scan = e57::newGuid("scan");
     EXPECT_EQ(scan, e57::newGuid("scan"));
     EXPECT_NE(scan, e57::newGuid("scan 2"));
     EXPECT_EQ(scan.size(), 38u);
     EXPECT_EQ(scan[15], '4') << scan;
     EXPECT_EQ(e57::creationTime(), 1700000000);
-    setenv("SOURCE_DATE_EPOCH", "1700000001", 1);
+    testing_support::setVariable("SOURCE_DATE_EPOCH", "1700000001");
     EXPECT_NE(scan, e57::newGuid("scan"));
-    setenv("SOURCE_DATE_EPOCH", "soon", 1);
+    testing_support::setVariable("SOURCE_DATE_EPOCH", "soon");
     EXPECT_NEAR(double(e57::creationTime()), double(std::time(nullptr)), 5.0);
-    unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST(E57File, ValuesOutsideTheirFieldFailTheVector)
@@ -184,6 +185,7 @@ class IndependentReader : public testing::Test {
 protected:
     void SetUp() override
     {
+        SKIP_WHERE_INDEPENDENT_READERS_CANNOT_RUN();
         script = std::string(QRL_SOURCE_DIR) + "/tests/e57_reader/read_e57.mjs";
         ASSERT_TRUE(std::filesystem::exists(std::string(QRL_SOURCE_DIR) + "/.deps/e57-reader/node_modules/web-e57"))
             << "run scripts/install-e57-reader.sh first";

@@ -5,14 +5,31 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <fstream>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
 
 namespace {
 
 using platform::Access;
 using platform::Creation;
 using platform::SeekOrigin;
+
+// Whether a program started from this one would hold the file too (a worker keeping an output open).
+bool inheritedByChildren(int file)
+{
+#ifdef _WIN32
+    DWORD flags = 0;
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file));
+    return ::GetHandleInformation(handle, &flags) == 0 || (flags & HANDLE_FLAG_INHERIT) != 0;
+#else
+    return (::fcntl(file, F_GETFD) & FD_CLOEXEC) == 0;
+#endif
+}
 
 void writeText(const std::string& path, const std::string& text)
 {
@@ -53,7 +70,7 @@ TEST(FileIo, CreationModesOnExistingAndMissingFiles)
         }
         ASSERT_GE(file, 0);
         EXPECT_EQ(platform::fileSize(file), c.sizeSeen);
-        EXPECT_TRUE(fcntl(file, F_GETFD) & FD_CLOEXEC);
+        EXPECT_FALSE(inheritedByChildren(file));
         EXPECT_EQ(platform::closeFile(file), 0);
     }
 }
@@ -102,12 +119,12 @@ TEST(FileIo, PositionsAndSizesBeyondFourGibibytes)
     testing_support::TempDir dir;
     const int file = platform::openFile(dir.file("sparse.bin").c_str(), Access::ReadWrite, Creation::CreateNew);
     ASSERT_GE(file, 0);
-    const int64_t far = (int64_t{5} << 30) + 7;
-    ASSERT_EQ(platform::seekFile(file, far, SeekOrigin::Begin), far);
+    const int64_t offset = (int64_t{5} << 30) + 7;
+    ASSERT_EQ(platform::seekFile(file, offset, SeekOrigin::Begin), offset);
     ASSERT_EQ(platform::writeFile(file, "z", 1), 1);
-    EXPECT_EQ(platform::fileSize(file), far + 1);
-    EXPECT_EQ(platform::seekFile(file, -1, SeekOrigin::End), far);
-    EXPECT_EQ(platform::seekFile(file, 0, SeekOrigin::Current), far);
+    EXPECT_EQ(platform::fileSize(file), offset + 1);
+    EXPECT_EQ(platform::seekFile(file, -1, SeekOrigin::End), offset);
+    EXPECT_EQ(platform::seekFile(file, 0, SeekOrigin::Current), offset);
     platform::closeFile(file);
 }
 

@@ -1,5 +1,7 @@
 // File-system calls: refusing moves, temporary names, folders and wildcard listing.
 #include "platform/file_system.h"
+#include "platform/utf8_path.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "support/text_files.h"
 
@@ -84,24 +86,27 @@ TEST(FileSystem, TempFilesAreUniqueEmptyAndCarryThePrefix)
 
 TEST(FileSystem, TempFolderFollowsTmpdir)
 {
-    const char* saved = std::getenv("TMPDIR");
-    const std::string restore = saved ? saved : "";
-    setenv("TMPDIR", "/some/where", 1);
+    testing_support::ScopedVariable tmpdir("TMPDIR", nullptr);
+    // Without TMPDIR the system's own folder: /tmp, or on Windows the one GetTempPath names.
+    std::string systemFolder = std::filesystem::temp_directory_path().generic_string();
+    if (systemFolder.size() > 1 && systemFolder.back() == '/')
+        systemFolder.pop_back();
+    EXPECT_EQ(platform::tempFolder(), systemFolder);
+    testing_support::setVariable("TMPDIR", "/some/where");
     EXPECT_EQ(platform::tempFolder(), "/some/where");
-    setenv("TMPDIR", "", 1);
-    EXPECT_EQ(platform::tempFolder(), "/tmp");
-    unsetenv("TMPDIR");
-    EXPECT_EQ(platform::tempFolder(), "/tmp");
-    if (saved)
-        setenv("TMPDIR", restore.c_str(), 1);
+    testing_support::setVariable("TMPDIR", "");
+    EXPECT_EQ(platform::tempFolder(), systemFolder);
 }
 
 TEST(FileSystem, ProgramFolderHoldsThisProgram)
 {
     const std::string folder = platform::programFolder();
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.front(), '/');
-    EXPECT_TRUE(std::filesystem::exists(folder + "/tests_platform"));
+    EXPECT_TRUE(platform::utf8Path(folder).is_absolute()) << folder;
+    EXPECT_EQ(folder.find('\\'), std::string::npos) << "the product's delimiters: " << folder;
+    // Windows programs carry their extension.
+    EXPECT_TRUE(std::filesystem::exists(platform::utf8Path(folder + "/tests_platform")) ||
+                std::filesystem::exists(platform::utf8Path(folder + "/tests_platform.exe")));
 }
 
 TEST(FileSystem, ListingSkipsDotEntriesAndWildcardsFoldCaseOnRequest)
@@ -189,6 +194,29 @@ TEST(FileSystem, NamesBeyondAsciiWorkInEveryCall)
     EXPECT_EQ(readText(path), "newer");
     EXPECT_EQ(platform::deleteFile(moved.c_str()), 0);
     EXPECT_EQ(sorted(platform::listFolder(folder).names), std::vector<std::string>{name});
+}
+
+// std::filesystem reads a std::string in the system's narrow character set (not UTF-8 on Windows):
+// the product's paths reach it and come back from it through utf8Path and utf8Text.
+TEST(FileSystem, StandardLibraryPathsKeepNamesBeyondAscii)
+{
+    testing_support::TempDir dir;
+    const std::string folder = dir.file("Vermessung-\xC3\xA9t\xC3\xA9-\xE6\xB8\xAC\xE9\x87\x8F");
+    const std::string name = "St\xC3\xA4tion-\xF0\x9F\x93\x90.q4a";
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::create_directories(platform::utf8Path(folder), error)) << error.message();
+    platform::PathKind kind = platform::PathKind::Missing;
+    ASSERT_EQ(platform::examinePath(folder.c_str(), kind), 0);
+    EXPECT_EQ(kind, platform::PathKind::Folder) << "the folder under the name the platform calls use";
+
+    writeText(folder + "/" + name, "bytes");
+    EXPECT_EQ(std::filesystem::file_size(platform::utf8Path(folder + "/" + name), error), 5u) << error.message();
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::utf8Path(folder), error))
+        listed.push_back(platform::utf8Text(entry.path().filename()));
+    EXPECT_EQ(listed, std::vector<std::string>{name});
+    EXPECT_EQ(platform::utf8Text(platform::utf8Path(folder + "/" + name).stem()), "St\xC3\xA4tion-\xF0\x9F\x93\x90");
+    EXPECT_EQ(std::filesystem::remove_all(platform::utf8Path(folder), error), 2u) << error.message();
 }
 
 TEST(FileSystem, TempFoldersAreNewEmptyFoldersWithThePrefix)

@@ -2,6 +2,7 @@
 // byte for byte (ties, carries into a new digit, signed zeros, huge and non-finite values);
 // whole numbers across their digit counts; refusal of a buffer one byte too short.
 #include "platform/number_text.h"
+#include "support/printed_fixed.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,9 @@
 
 namespace {
 
-constexpr size_t kTextCapacity = 512; // "%.40f" of the largest double fits
+using testing_support::printedFixed;
 
-std::string printedFixed(double value, int decimals)
-{
-    char text[kTextCapacity];
-    const int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return std::string(text, size_t(length));
-}
+constexpr size_t kTextCapacity = 512; // "%.40f" of the largest double fits
 
 std::string formattedFixed(double value, int decimals)
 {

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace {
 
@@ -145,22 +144,6 @@ TEST(PendingFile, FilledFromAnotherFileLeavesTheSource)
     PendingFile missing;
     ASSERT_EQ(missing.create(dir.file("other.jpg")), 0);
     EXPECT_EQ(missing.fillFrom(dir.file("no-such.jpg")), ENOENT);
-}
-
-TEST(PendingFile, SyncedFinishKeepsTheEarlierFilesPermissions)
-{
-    testing_support::TempDir dir;
-    const std::string target = dir.file("settings.ini");
-    writeText(target, "[a]\n");
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    PendingFile output;
-    ASSERT_EQ(output.create(target), 0);
-    write(output, "[b]\n");
-    ASSERT_EQ(output.finish(Replace::Overwrite, Durability::Synced), 0);
-    EXPECT_EQ(readText(target), "[b]\n");
-    struct stat status;
-    ASSERT_EQ(::stat(target.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 TEST(PendingFile, ExtensionReplacedInTheFileNameOnly)

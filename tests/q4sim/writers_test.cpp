@@ -5,6 +5,7 @@
 #include "core/qls_memory_stream.h"
 #include "raw/raw_file_reader.h"
 #include "support/failing_stream.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "support/test_workers.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
@@ -127,10 +128,12 @@ TEST(StationWriter, LargeEntriesGoThroughTemporaryFilesAndLeaveNoneBehind)
     station.scan.columns = 4200;  // 4200 columns of 1000 points: above the in-memory limit
     station.scan.pointsPerColumn = 1000;
     testing_support::TempDir dir;
-    ::setenv("TMPDIR", dir.path().c_str(), 1);
     const std::string path = dir.file("big.q4a");
-    const int result = writeStationFile(station, path.c_str());
-    ::unsetenv("TMPDIR");
+    int result = 0;
+    {
+        const testing_support::ScopedVariable tmpdir("TMPDIR", dir.path().c_str());
+        result = writeStationFile(station, path.c_str());
+    }
     ASSERT_EQ(result, kWritten);
     const int64_t expected = 88 + 3 * 512 + rawScanSize(station.scan) + 8 +
                              int64_t(stationEntries(station)[1].size + stationEntries(station)[2].size);

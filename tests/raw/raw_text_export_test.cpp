@@ -4,6 +4,7 @@
 
 #include "core/qls_file_stream.h"
 #include "raw_scan_bytes.h"
+#include "support/printed_fixed.h"
 #include "support/temp_dir.h"
 #include "support/test_workers.h"
 
@@ -46,14 +47,13 @@ public:
 
 std::string printed(uint32_t lineFlags, const Converted& p)
 {
-    char text[2048];
-    if (lineFlags & kRawAscCoordinatesOnly)
-        std::snprintf(text, sizeof text, "%0.6f,%0.6f,%0.6f\r\n", p.x, p.y, p.z);
-    else if (lineFlags & kRawAscIntegerIntensity)
-        std::snprintf(text, sizeof text, "%0.6f,%0.6f,%0.6f,%li\r\n", p.x, p.y, p.z, long(std::floor(p.intensity)));
-    else
-        std::snprintf(text, sizeof text, "%0.6f,%0.6f,%0.6f,%0.6f\r\n", p.x, p.y, p.z, p.intensity);
-    return text;
+    using testing_support::printedFixed;
+    std::string text = printedFixed(p.x, 6) + "," + printedFixed(p.y, 6) + "," + printedFixed(p.z, 6);
+    if (lineFlags & kRawAscIntegerIntensity)
+        text += "," + std::to_string(long(std::floor(p.intensity)));
+    else if (!(lineFlags & kRawAscCoordinatesOnly))
+        text += "," + printedFixed(p.intensity, 6);
+    return text + "\r\n";
 }
 
 TEST(RawTextExportTest, LinesOfAKnownPoint)

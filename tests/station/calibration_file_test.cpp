@@ -415,7 +415,7 @@ TEST_F(CalibrationFileTest, ReprojectionCheck)
 {
     struct Case {
         double k1, imageX, imageY;
-        bool far;
+        bool tooFar;  // a match lies beyond the reprojection tolerance
     };
     const Case cases[] = {
         {0.0, 249.5, 274.5, false},
@@ -431,7 +431,7 @@ TEST_F(CalibrationFileTest, ReprojectionCheck)
         SCOPED_TRACE(testing::Message() << c.k1 << " " << c.imageX << " " << c.imageY);
         ASSERT_EQ(load(reprojectionFile(c.k1, c.imageX, c.imageY)), S_OK);
         ASSERT_EQ(calibration.GetRefPointCount(), 2);
-        EXPECT_EQ(calibration.CheckModelData(), c.far);
+        EXPECT_EQ(calibration.CheckModelData(), c.tooFar);
     }
     ASSERT_EQ(load(reprojectionFile(0.0, 249.5 + 40, 274.5), false), S_OK);
     EXPECT_FALSE(calibration.CheckModelData());

@@ -5,6 +5,7 @@
 #include "platform/file_io.h"
 #include "platform/picture_files.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +205,9 @@ TEST(OleImage, BmpFilesReadBackAsWrittenAndAreNeverReplaced)
         const std::string path = dir.file(with32Bits ? "b32.bmp" : "b24.bmp");
         ASSERT_EQ(image->SavePictureAsWindowsBMP(path), 0);
 
-        std::ifstream file(path, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+        // Read and closed: Windows refuses to replace a file that is still open.
+        const std::string text = testing_support::readText(path);
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
         const size_t rowBytes = with32Bits ? 20 : 16;
         ASSERT_EQ(bytes.size(), 54 + rowBytes * 3);
         EXPECT_EQ(bytes[14], 40);                         // information header size

@@ -6,6 +6,7 @@
 #include "platform/pending_file.h"
 #include "tools/q4sim/lib/random.h"
 #include "tools/q4sim/lib/raw_scan_writer.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,7 +233,7 @@ int writeCampaign(const CampaignSettings& settings, const std::string& folder, s
         return kBadSettings;
     }
     std::error_code made;
-    std::filesystem::create_directories(folder, made);
+    std::filesystem::create_directories(platform::utf8Path(folder), made);
     if (made) {
         error = "cannot create the folder " + folder;
         return kCreateFailed;

@@ -1,4 +1,5 @@
-// The library's dynamic symbol table holds its two entry points and nothing else, read with nm.
+// The shared object's dynamic symbol table holds its two entry points and nothing else, read with nm
+// (the DLL's export table is checked by tests/nubo_api/dll_exports_test.sh).
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>
