@@ -20,12 +20,8 @@ using testing_support::readText;
 using testing_support::writeText;
 
 using platform::IniFile;
+using testing_support::entriesIn;
 using testing_support::TempDir;
-
-int entriesIn(const std::string& folder)
-{
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
-}
 
 // Checks that a failed save leaves file, object and folder as they were.
 void expectFailedSaveHarmsNothing(const TempDir& folder, const std::string& path, IniFile& ini,

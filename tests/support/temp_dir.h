@@ -27,4 +27,10 @@ private:
     std::string path_;
 };
 
+// How many entries a folder holds, files and folders alike.
+inline int entriesIn(const std::string& folder)
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
 } // namespace testing_support
